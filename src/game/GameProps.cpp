@@ -31,12 +31,14 @@ rt::Ref<rt::Anon> gameplayDefaults() {
     return g;
 }
 
+// The low quality level (Keys::setQuality 2). Its figures cast the smallest shadow map: without it a
+// 3D figure floats over the ground, no shade under its feet.
 rt::Ref<rt::Anon> gfxDefaults() {
     rt::Ref<rt::Anon> g(new rt::Anon());
     g->set("mode", 2);
     g->set("fxaa", false);
     g->set("waterHD", false);
-    g->set("shadowsQuality", 0);
+    g->set("shadowsQuality", 1);
     g->set("dofQuality", 0);
     g->set("debugFill", false);
     g->set("lowRes", true);

@@ -264,7 +264,8 @@ void Keys::setQuality(int32_t level) {
     rt::Ref<rt::Anon> g = GameProps::Props->get(rt::String("gfx")).as<rt::Anon>();
     bool high = level == 0;
     g->set(rt::String("fxaa"), high);
-    g->set(rt::String("shadowsQuality"), high ? 3 : 0);
+    // Every level casts shadows, the lower ones the smallest map: without one the 3D figures float.
+    g->set(rt::String("shadowsQuality"), high ? 3 : 1);
     g->set(rt::String("dofQuality"), high ? 3 : 0);
     g->set(rt::String("waterHD"), high);
     g->set(rt::String("lowRes"), level == 2);

@@ -470,7 +470,8 @@ void ZLevel3d::dispose() {
     }
     if (auto* s = zlevel3d_impl::scene3d())
         if (s->renderer) {
-            if (auto* sm = s->renderer->getPass<h3d::pass::ShadowMap>()) sm->calcShadowBounds = nullptr;
+            // The shadow pass fits its box to the casters again (the hook held this level).
+            if (auto* sm = s->renderer->getPass<h3d::pass::ShadowMap>()) sm->calcShadowBounds = [sm](h3d::Camera& c) { sm->defaultShadowBounds(c); };
             if (auto* comp = dynamic_cast<fx::Composite*>(s->renderer.get()); comp && comp->light == light) comp->light = nullptr;
         }
     if (root3d) root3d->remove();

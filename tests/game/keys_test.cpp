@@ -687,15 +687,15 @@ TEST(KeysQuality, LevelsWriteTheGraphicsOptions) {
         auto i = [&](const char* f) { return std::to_string(g->get(rt::String(f)).toInt()); };
         return std::string(b("fxaa")) + i("shadowsQuality") + i("dofQuality") + b("waterHD") + b("lowRes") + b("fog");
     };
-    EXPECT_EQ(row(), "000010");  // the defaults are level 2
+    EXPECT_EQ(row(), "010010");  // the defaults are level 2
     k->setQuality(0);
     EXPECT_EQ(row(), "133101");
     k->setQuality(7);  // unknown: unchanged
     EXPECT_EQ(row(), "133101");
     k->setQuality(1);
-    EXPECT_EQ(row(), "000000");
+    EXPECT_EQ(row(), "010000");
     k->setQuality(2);
-    EXPECT_EQ(row(), "000010");
+    EXPECT_EQ(row(), "010010");
     GameProps::resetProps();
 }
 

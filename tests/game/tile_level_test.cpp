@@ -1,8 +1,8 @@
 // The 2D tile level over the sample content: the generator's sample game (the build's, copied;
 // test::generatedSamples) in a temporary folder, served to the loader as a local folder, and the
-// tile yard (flat tiles whose colour names them) is built headless on the GL ES context (Mesa):
-// depths, bands, shadows, soil squares, kinds, entities, start points, backgrounds and the pixel
-// grid, then drawn through the world scene into 256 x 256 pixels.
+// tile yard (drawn with its tile set's flat twin, whose tiles' colours name them) is built headless
+// on the GL ES context (Mesa): depths, bands, shadows, soil squares, kinds, entities, start points,
+// backgrounds and the pixel grid, then drawn through the world scene into 256 x 256 pixels.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -75,6 +75,13 @@ protected:
     static void SetUpTestSuite() {
         out = (fs::temp_directory_path() / ("qv_tilelevel_" + std::to_string(::getpid()))).string();
         run = test::generatedSamples(out);
+        // The yard's tiles in their colour codes: the flat twin in the painted set's place.
+        if (run.status == 0) {
+            std::error_code ec;
+            fs::copy_file(fs::path(out) / "past/maps/tileYardFlat.png", fs::path(out) / "past/maps/tileYard.png",
+                          fs::copy_options::overwrite_existing, ec);
+            if (ec) run = {1, "the tile yard's flat twin: " + ec.message()};
+        }
     }
     static void TearDownTestSuite() {
         if (!out.empty()) fs::remove_all(out);

@@ -55,8 +55,8 @@ TEST(PlayTestCapitalReentry, AnEntryThatSkipsItsAtlasUploadsShowsWhatAFullUpload
     auto& b = r.pictures[1];
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
-    // The rampart and the sky above the townsfolk (whose poses differ between the two moments):
-    // wrong atlas pixels would change the whole wall.
+    // The rampart and the sky above the townsfolk (whose poses, and so shadows, differ between
+    // the two moments): wrong atlas pixels would change the whole wall.
     int differ = 0, band = a.height * 4 / 9;
     for (int y = 0; y < band; y++)
         for (int x = 0; x < a.width; x++) {
@@ -65,7 +65,7 @@ TEST(PlayTestCapitalReentry, AnEntryThatSkipsItsAtlasUploadsShowsWhatAFullUpload
             for (int k = 8; k < 32; k += 8) d = std::max(d, std::abs(int((p >> k) & 255) - int((q >> k) & 255)));
             differ += d > 24;
         }
-    EXPECT_LT(differ, a.width * band / 100) << differ << " pixels differ";
+    EXPECT_LT(differ, a.width * band / 50) << differ << " pixels differ";
     // The girl by the tower (right, under the action button) wears her own colours: her
     // compressed texture once showed her all in bright green.
     for (auto* p : {&a, &b}) {

@@ -18,6 +18,7 @@
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "play/harness.h"
+#include "play/screen_box.h"
 #include "ui/UI.h"
 
 namespace hud_clear_play_test {
@@ -26,15 +27,8 @@ using play::Scenario;
 
 namespace {
 
-// The screen rectangle of a drawn sprite, in device pixels.
-struct Box {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
-Box onScreen(h2d::Sprite& s, int zoom) {
-    auto b = s.getBounds();
-    return {b->xMin * zoom, b->yMin * zoom, b->xMax * zoom, b->yMax * zoom};
-}
+using play::Box;
+using play::onScreen;
 
 // "<level> <x> <y> | <the panels the hero's figure meets>": empty after the bar when none.
 std::string overlap() {

@@ -1,14 +1,16 @@
 // Play-tests of how each level of the sample looks as it is entered: the picture of its start shows
-// a ground drawn in tiles, not one flat colour, and every boss it holds has a figure that draws.
+// a ground drawn in tiles, not one flat colour, no pond cut out of the grass, the hero and the
+// bosses in the view clear of the HUD, and every boss it holds has a figure that draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,13 +22,20 @@
 #include "game/Program.h"
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
+#include "game/State.h"
+#include "h2d/Scene.h"
 #include "h2d/Tile.h"
+#include "h2d/col/Bounds.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/Pixels.h"
 #include "map/Level.h"
+#include "map/fx/Scene.h"
 #include "play/harness.h"
+#include "play/screen_box.h"
 #include "play/view3d.h"
+#include "ui/Bar.h"
 #include "ui/Title.h"
+#include "ui/UI.h"
 
 namespace level_looks_play_test {
 
@@ -38,9 +47,8 @@ namespace {
 constexpr int SPAN = 16;
 
 // Every level and period of the sample's level sources ("NAME:VARIANT", the variant being the
-// period), in the order of their files. Left out: the tile yard, whose tiles are the tile tests'
-// colour codes, and the brawler's rematch, where a game started resumes in the capital (the
-// fights' cases play it from its chapter).
+// period), in the order of their files. Left out: the brawler's rematch, where a game started
+// resumes in the capital (the fights' cases play it from its chapter).
 std::vector<std::string> sampleLevels() {
     std::vector<std::string> out;
     const char* src = std::getenv("QV_SOURCE");
@@ -53,7 +61,7 @@ std::vector<std::string> sampleLevels() {
         std::string line, name;
         while (std::getline(in, line)) {
             if (line.rfind("level ", 0) == 0) name = line.substr(6);
-            else if (line.rfind("variant ", 0) == 0 && !name.empty() && name != "TileYard" && name != "RebossDD")
+            else if (line.rfind("variant ", 0) == 0 && !name.empty() && name != "RebossDD")
                 out.push_back(name + ":" + line.substr(8));
         }
     }
@@ -120,6 +128,79 @@ std::string emptyBossFrames() {
 
 std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's process
 
+using play::Box;
+using play::onScreen;
+
+// Whether the level shown is seen from above in 2D (a top-down level or a world map, not of the
+// futur): where its water meets grass, and where its hero and bosses stand, are read.
+bool seenFromAbove2d() {
+    Game* g = Game::inst.get();
+    return g && g->level && (g->mode == Game::TopDown || g->mode == Game::WorldMap) && !(g->state && g->state->currentTime == 2);
+}
+
+// In a 2D level seen from above, where the hero and the bosses stand on the screen: " hero out"
+// when the hero's figure is not wholly in the view, " hero under <panel>" when a HUD panel or the
+// boss bar covers it, and the same for each boss whose bar is shown ("<boss> out", "<boss> under
+// bar"); empty when all are in the view, clear of the HUD.
+std::string framing() {
+    Game* g = Game::inst.get();
+    if (!seenFromAbove2d() || !g->hero || !g->ui || !g->sfx || !g->ui->s2d) return "";
+    int zoom = g->sfx->get_zoom(), hz = g->ui->s2d->get_zoom();
+    Box screen{0, 0, double(g->sfx->width * zoom), double(g->sfx->height * zoom)};
+    Box bar;
+    bool barShown = g->ui->bossBar && g->ui->bossBar->visible && g->ui->bossBar->parent;
+    if (barShown) bar = onScreen(*g->ui->bossBar, hz);
+    std::string out;
+    auto check = [&](const std::string& who, ent::Entity& e, bool isHero) {
+        h2d::Sprite* s = e.sprite && e.sprite->anim ? static_cast<h2d::Sprite*>(e.sprite->anim.get()) : nullptr;
+        if (!s || !e.sprite->get_visible()) return;
+        Box b = onScreen(*s, zoom);
+        if (b.x0 < screen.x0 || b.y0 < screen.y0 || b.x1 > screen.x1 || b.y1 > screen.y1) out += " " + who + " out";
+        if (barShown && b.meets(bar)) out += " " + who + " under bar";
+        if (!isHero) return;
+        auto panel = [&](const char* name, h2d::Sprite* p) {
+            if (p && p->visible && p->parent && onScreen(*p, hz).meets(b)) out += " " + who + " under " + name;
+        };
+        panel("status", g->ui->statusBg.get());
+        panel("menu", g->ui->menuIcon.get());
+        if (g->ui->energyBar) panel("power", g->ui->energyBar->root.get());
+    };
+    check("hero", *g->hero, true);
+    if (barShown)
+        for (auto& e : g->entities) {
+            auto* f = dynamic_cast<ent::FighterBase*>(e.get());
+            if (f && !e->isRemoved() && f->isBoss()) check(e->kind.name.utf8(), *e, false);
+        }
+    return out;
+}
+
+// Straight runs of a shore where water meets grass with nothing between them, each at least `run`
+// pixels long, along the picture's rows and columns: a pond cut out of the grass as a rectangle.
+int hardShores(const play::Report::Picture& p, int run) {
+    auto rgb = [&](int x, int y) {
+        uint32_t c = p.at(x, y);
+        return std::array<int, 3>{int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
+    };
+    auto water = [](const std::array<int, 3>& c) { return c[2] > c[0] + 40 && c[2] > c[1] + 10; };
+    auto grass = [](const std::array<int, 3>& c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; };
+    auto meet = [&](int x0, int y0, int x1, int y1) {
+        auto a = rgb(x0, y0), b = rgb(x1, y1);
+        return (water(a) && grass(b)) || (grass(a) && water(b));
+    };
+    int runs = 0;
+    for (int y = 0; y + 1 < p.height; y++)
+        for (int x = 0, n = 0; x <= p.width; x++) {
+            bool m = x < p.width && meet(x, y, x, y + 1);
+            n = m ? n + 1 : (runs += n >= run, 0);
+        }
+    for (int x = 0; x + 1 < p.width; x++)
+        for (int y = 0, n = 0; y <= p.height; y++) {
+            bool m = y < p.height && meet(x, y, x + 1, y);
+            n = m ? n + 1 : (runs += n >= run, 0);
+        }
+    return runs;
+}
+
 }  // namespace
 
 // The 3D top-down levels whose start's picture shows no sky nor white on its sides (below its top
@@ -137,15 +218,22 @@ bool heroColour(int r, int g, int b) { return (r > g + 50 && r > b + 30) || (b >
 
 // Each level of the sample, 2D and 3D, one after another in one run (the first from --level, each
 // next from the state --level would start, handed to the title again): its start's picture has at
-// most two blocks in five of one flat colour (the mine drawn in the tile tests' flat colour codes
-// had seven in ten, the present world map's plain grass has a third), and no boss of it lacks a
-// frame to draw or shows one without an opaque pixel. A 3D top-down level shows no pale sky past
-// its ground on the picture's sides and bottom (the weapon hearth was a plate floating in the sky,
-// the wind valley showed it in a band along the bottom), nor anywhere in a hall; its hero stands
-// inside the picture with his colours on his body, no fir or ridge between him and the camera (the
-// Foreland's start and the light works' hid him behind a fir, the wind valley's behind its ridge).
+// most a quarter of its blocks of one flat colour (the mine drawn in the tile tests' flat colour
+// codes had seven in ten, the tile yard was all of them, the present world map, whose ground its
+// water layer hid, showed more of plain grass), and no boss of it lacks a frame to draw or shows one
+// without an opaque pixel. In a 2D level seen from above: no straight shore where water meets the
+// grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
+// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss whose bar is
+// shown too (the north cavern's golem waited out of the view, under the bar, as the hero came in).
+// A 3D top-down level shows no pale sky past its ground on the picture's sides and bottom (the
+// weapon hearth was a plate floating in the sky, the wind valley showed it in a band along the
+// bottom), nor anywhere in a hall; its hero stands inside the picture with his colours on his body,
+// no fir or ridge between him and the camera (the Foreland's start and the light works' hid him
+// behind a fir, the wind valley's behind its ridge).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
+    // The boss rooms whose boss stands in the view with the hero as he comes in.
+    const std::set<std::string> bossRooms = {"NorthCavern:0"};
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
     const int frames = int(levels.size()) * SPAN;
     Scenario s;
@@ -153,7 +241,9 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     // 480 x 270 its action button covered a third of the screen's height and the figures under it.
     s.halfScreen().frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
     s.watch("empty", [] { return emptyFrames; });
-    s.watch("framing", [] { return play::framing3d(960, 540); });
+    s.watch("framing", framing);
+    s.watch("above", [] { return std::string(seenFromAbove2d() ? "2d" : "-"); });
+    s.watch("framing3d", [] { return play::framing3d(960, 540); });
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
             std::string arg = levels[i];
@@ -180,8 +270,17 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         EXPECT_EQ(seen.find(" !"), std::string::npos) << "a boss without a frame: " << seen;
         EXPECT_EQ(r.watches["empty"][(i + 1) * SPAN - 1], "") << "a boss whose frame is empty in its sheet";
         double flat = flatShare(r.pictures[i]);
-        EXPECT_LE(flat, 0.4) << "blocks of one flat colour: " << flat;
-        std::printf("%s: %.2f flat, %s\n", levels[i].c_str(), flat, seen.c_str());
+        EXPECT_LE(flat, 0.25) << "blocks of one flat colour: " << flat;
+        bool above = r.watches["above"][(i + 1) * SPAN - 1] == "2d";
+        // A shore of three quarters of a tile's side at the past's zoom on this screen.
+        int shores = above ? hardShores(r.pictures[i], 48) : 0;
+        EXPECT_EQ(shores, 0) << "straight shores of water on grass";
+        const std::string& framed = r.watches["framing"][(i + 1) * SPAN - 1];
+        EXPECT_EQ(framed.find(" hero "), std::string::npos) << "the hero in the view and clear of the HUD: " << framed;
+        if (bossRooms.count(levels[i])) {
+            EXPECT_EQ(framed, "") << "the boss in the view, clear of the bar";
+        }
+        std::printf("%s: %.2f flat, %d shores,%s %s\n", levels[i].c_str(), flat, shores, framed.c_str(), seen.c_str());
         if (levels[i].substr(levels[i].find(':')) != ":2" || std::find(std::begin(NOT_TOP_DOWN), std::end(NOT_TOP_DOWN), name) != std::end(NOT_TOP_DOWN))
             continue;
         const auto& p = r.pictures[i];
@@ -197,7 +296,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
             for (int x = 0; x < p.width; x += 4) past += sky(x, p.height - 2) + (hall ? sky(x, 1) : 0);
             EXPECT_EQ(past, 0) << "sky or white past the ground on the picture's edges";
         }
-        const std::string& framing = r.watches["framing"][(i + 1) * SPAN - 1];
+        const std::string& framing = r.watches["framing3d"][(i + 1) * SPAN - 1];
         double fx, fy, hx, hy;
         if (framing == "locked") continue;  // a cutscene's camera (the final hall's boss introduces himself)
         if (std::sscanf(framing.c_str(), "%lf %lf %lf %lf", &fx, &fy, &hx, &hy) != 4) {

@@ -129,6 +129,9 @@ TEST(PlayTestLooks3dGround, GroundAndWallsReadAsDrawn) {
     s.watch("blend", blendEdges);
     for (int i = 0; i < int(std::size(places)); i++) {
         std::string id = places[i].level, anchor = places[i].anchor;
+        // The futur forest without shadows, whose dark green would read as the faulty moss's.
+        if (id == "SylvesForest")
+            s.call(frame, [] { Game::Props->get(rt::String("gfx")).as<rt::Anon>()->set(rt::String("shadowsQuality"), rt::Value(0)); });
         if (i > 0) s.call(frame, [=] { Game::inst->logic->setLevel(rt::String(id.c_str()), rt::String(anchor.c_str())); });
         if (places[i].x >= 0) s.call(frame + 4, [p = places[i]] { play::placeHero(p.x, p.y, 8); });
         frame += places[i].wait;
@@ -155,9 +158,8 @@ TEST(PlayTestLooks3dGround, GroundAndWallsReadAsDrawn) {
     EXPECT_LT(vault.share(vault.width / 4, 0, vault.width, vault.height / 5, [](int red, int green, int blue) { return std::max({red, green, blue}) < 40; }),
               0.01)
         << "gaps in the catacombs' wall";
-    // The futur forest's open ground before the hero (no shadows are drawn at the play-tests'
-    // settings): grass and moss, no patch of a shadow's dark green (the moss was drawn so, in
-    // squares of its cells).
+    // The futur forest's open ground before the hero (drawn without shadows): grass and moss, no
+    // patch of a shadow's dark green (the moss was drawn so, in squares of its cells).
     const auto& forest = r.pictures[6];
     EXPECT_LT(forest.share(forest.width * 2 / 10, forest.height / 15, forest.width * 7 / 10, forest.height * 37 / 100,
                            [](int red, int green, int blue) { return green > red + 15 && green > blue + 15 && green < 95; }),

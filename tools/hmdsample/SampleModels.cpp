@@ -429,8 +429,10 @@ std::vector<Part> bodyParts(FigureBody body) {
     std::vector<Part> p = {
         {0.05, 0.3, -0.15, 0.15, 0.1, 1.1, BandTrousers, true, LIMB_LEG1},
         {-0.3, -0.05, -0.15, 0.15, 0.1, 1.1, BandTrousers, true, LIMB_LEG2},
-        {0.07, 0.28, -0.34, 0.12, 0, 0.17, BandTrousers, false, LIMB_LEG1},  // the feet, toes forward
-        {-0.28, -0.07, -0.34, 0.12, 0, 0.17, BandTrousers, false, LIMB_LEG2},
+        // The feet, toes forward: rounded shoes, so that seen from the side they show their toe,
+        // heel and the light over their top instead of one flat face.
+        {0.07, 0.28, -0.34, 0.12, 0, 0.17, BandTrousers, true, LIMB_LEG1},
+        {-0.28, -0.07, -0.34, 0.12, 0, 0.17, BandTrousers, true, LIMB_LEG2},
         {-sh, sh, -depth, depth, 0.9, 2.15, BandTunic, true},
         {sh - 0.02, sh - 0.02 + arm, -0.12, 0.12, 1.15, 2.1, BandTunic, true, LIMB_ARM1},
         {-sh + 0.02 - arm, -sh + 0.02, -0.12, 0.12, 1.15, 2.1, BandTunic, true, LIMB_ARM2},

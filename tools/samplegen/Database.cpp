@@ -191,6 +191,7 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
     writeFile(outDir / "sfxConfig.cdb", writeJson(document(std::move(sfxSheets), Json::array())));
     for (auto& [path, ts] : tilesets) {
         writePicture(outDir / path, ts.columns * ts.tileSize, ts.rows * ts.tileSize, ts.pixels);
+        if (!ts.flatImage.empty()) writePicture(outDir / ts.flatImage, ts.columns * ts.tileSize, ts.rows * ts.tileSize, ts.flatPixels);
         for (auto& soil : ts.soils) writePicture(outDir / soil.path, ts.soilSize, ts.soilSize, soil.pixels);
     }
     std::map<std::string, const Level::Backdrop*> backdrops;

@@ -150,7 +150,9 @@ std::string poseOf(const std::string& part, Act act, const std::string& view, do
         return move(0, 0.5 * ((int(std::lround(phase * 8)) / 2) % 2));
     }
     if (part == "squash") {  // a soft body: wider and lower, then taller
-        if (act == Act::Sink) return scale(1 + 0.3 * t, 1 - 0.8 * t);
+        // Sinking: down into the ground, a little wider, until the top of it shows (a template cuts
+        // it at its ground line).
+        if (act == Act::Sink) return move(0, 9 * t) + " " + scale(1 + 0.15 * t, 1 - 0.1 * t);
         double k = act == Act::Attack ? 0.25 * std::sin(pi * t) : act == Act::Hurt ? 0.2 : act == Act::Move ? 0.14 * s : 0.05 * s;
         return scale(1 + k, 1 - k);
     }

@@ -271,6 +271,37 @@ void stones(Canvas& c, Rect r, int rgb) {
     }
 }
 
+// A pitched roof seen from above over its whole region: courses of shingles, the upper slope lit
+// and the lower in shade, a ridge along the middle, dark eaves under it and dark verges at its
+// ends.
+void roof(Canvas& c, Rect r, int rgb) {
+    const int mid = r.h / 2;
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            int lx = x - r.x, ly = y - r.y;
+            bool upper = ly < mid;
+            int course = upper ? (mid - 1 - ly) / 4 : (ly - mid) / 4, fy = upper ? (mid - 1 - ly) % 4 : (ly - mid) % 4;
+            bool joint = (lx + course * 4) % 8 == 0 && fy != 3;
+            double f = upper ? 1.12 : 0.82;
+            if (fy == 3) f *= 0.7;  // the course's lower edge
+            else if (joint) f *= 0.8;
+            else if (noise(x, y, rgb) % 11 == 0) f *= 0.92;
+            if (std::abs(ly - mid) <= 1) f = ly < mid ? 1.35 : 1.2;  // the ridge
+            if (ly >= r.h - 2 || ly < 1 || lx < 2 || lx >= r.w - 2) f = 0.45;  // eaves and verges
+            c.put(x, y, opaque(scaled(rgb, f)));
+        }
+}
+
+// A few small flowers in the grass on a transparent tile: petals in the colour round a pale heart.
+void flowers(Canvas& c, Rect r, int rgb) {
+    for (auto [fx, fy] : {std::pair{4.0, 5.0}, {11.5, 3.5}, {8.5, 10.5}, {3.0, 12.5}, {13.0, 12.0}}) {
+        double x = r.x + fx * r.w / 16, y = r.y + fy * r.h / 16;
+        c.put(int(x), int(y) + 2, opaque(0x2E6A2A));  // a stalk
+        for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) c.put(int(x) + dx, int(y) + dy, opaque(rgb));
+        c.put(int(x), int(y), opaque(0xF8E8A0));
+    }
+}
+
 void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rect r, int rgb, int frame) {
     if (style == "speckle") speckle(c, r, rgb);
     else if (style == "floor") floorTiles(c, r, rgb);
@@ -289,16 +320,29 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
     else if (style == "mushroom") mushroom(c, r, rgb);
     else if (style == "lantern") lantern(c, r, rgb);
     else if (style == "stones") stones(c, r, rgb);
+    else if (style == "roof") roof(c, r, rgb);
+    else if (style == "flowers") flowers(c, r, rgb);
     else if (style == "clear") return;  // transparent: a water layer's tile where there is no water
     else line.fail("unknown style '" + style + "'");
 }
 
 // A border set, from the colours of its two grounds: a plain set shows the inside ground
-// reaching 4 pixels into the outside cells around it; a corner set shows the outside ground
-// along the outer edges of its 2 x 2 tiles; a "u" set the inside ground on three sides of its
-// four edge-middle tiles; a bottom set a shadow band under an edge.
-void border(Canvas& c, const std::string& mode, Rect r, int inside, int outside) {
+// reaching 4 pixels into the outside cells around it (its outer 2 pixels a shore's rim of the
+// colour `rim`, when one is given); a "u" set the inside ground on three sides of its four
+// edge-middle tiles; a bottom set a shadow band under an edge. A corner set (drawn over the inside
+// ground's own cell where two sides meet the outside) stays clear: the plain set's reach into the
+// cells beside already rounds that corner, and the outside ground painted along the cell's edges
+// showed as a line of it inside the inside ground.
+void border(Canvas& c, const std::string& mode, Rect r, int inside, int rim) {
     const int band = 4;
+    if (mode == "corner") return;
+    auto plainIn = [&](int lx, int ly) {
+        int l = TILE - band, h = 2 * TILE + band;
+        if (lx < l || lx >= h || ly < l || ly >= h) return false;
+        // Round the outer corners a little.
+        int cx = std::clamp(lx, l + 3, h - 4), cy = std::clamp(ly, l + 3, h - 4);
+        return (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy) <= 9;
+    };
     for (int y = r.y; y < r.y + r.h; y++)
         for (int x = r.x; x < r.x + r.w; x++) {
             int lx = x - r.x, ly = y - r.y;
@@ -306,15 +350,10 @@ void border(Canvas& c, const std::string& mode, Rect r, int inside, int outside)
             bool in = false;
             int rgb = inside;
             if (mode.empty()) {
-                int l = TILE - band, h = 2 * TILE + band;
-                in = lx >= l && lx < h && ly >= l && ly < h;
-                // Round the outer corners a little.
-                int cx = std::clamp(lx, l + 3, h - 4), cy = std::clamp(ly, l + 3, h - 4);
-                if (in && (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy) > 9) in = false;
-            } else if (mode == "corner") {
-                rgb = outside;
-                in = (tx == 0 && fx < band) || (tx == 1 && fx >= TILE - band) || (ty == 0 && fy < band) ||
-                     (ty == 1 && fy >= TILE - band);
+                in = plainIn(lx, ly);
+                if (in && rim >= 0)
+                    for (auto [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}})
+                        if (!plainIn(lx + dx, ly + dy)) rgb = rim;
             } else if (mode == "u") {
                 bool top = fy < band, left = fx < band, right = fx >= TILE - band, bottom = fy >= TILE - band;
                 if (tx == 1 && ty == 0) in = top || left || right;
@@ -345,7 +384,7 @@ void setTileProps(const SourceLine& line, Tileset& ts, std::vector<Json>& tilePr
                   const Options& o) {
     for (auto& [key, value] : o.named) {
         if (key == "colour" || key == "priority" || key == "style" || key == "value" || key == "mode" || key == "shade" ||
-            key == "group")
+            key == "group" || key == "rim")
             continue;
         Json v;
         if (key == "collide") v = Json(value);
@@ -406,6 +445,7 @@ Tileset readTileset(const std::filesystem::path& file) {
     Json sets = Json::array();
     std::map<std::string, int> groundColours;
     std::vector<bool> used;
+    std::vector<Rect> flatRegions;  // what the flat twin paints in its colour codes
     TILE = 16;
     for (auto& line : readSource(file)) {
         auto ws = words(line.text);
@@ -434,7 +474,8 @@ Tileset readTileset(const std::filesystem::path& file) {
         }
         if (ts.image.empty() || ts.columns == 0) line.fail("'image' and 'grid' come first");
         if (what == "flat") {
-            ts.flat = true;
+            if (ws.size() != 2) line.fail("expected: flat PATH");
+            ts.flatImage = ws[1];
             continue;
         }
         if (what == "soils") {
@@ -487,8 +528,10 @@ Tileset readTileset(const std::filesystem::path& file) {
             const std::string &in = o.positional[0], &out = o.positional[1];
             for (auto* g : {&in, &out})
                 if (!groundColours.count(*g)) line.fail("border of '" + *g + "', which is no ground defined above");
-            border(canvas, mode, r, groundColours[in], groundColours[out]);
-            if (ts.flat) flatten(canvas, r);
+            if (o.named.count("rim") && !mode.empty()) line.fail("a rim is for a plain border");
+            int rim = o.named.count("rim") ? toColour(line, o.named["rim"]) : -1;
+            border(canvas, mode, r, groundColours[in], rim);
+            flatRegions.push_back(r);
             opts.set("borderIn", in);
             opts.set("borderOut", out);
             if (!mode.empty()) opts.set("borderMode", mode);
@@ -501,7 +544,7 @@ Tileset readTileset(const std::filesystem::path& file) {
         if (what == "ground") {
             groundColours[name] = colour;
             paintStyle(line, canvas, o.named.count("style") ? o.named["style"] : "speckle", r, colour, 0);
-            if (ts.flat) flatten(canvas, r);
+            flatRegions.push_back(r);
             opts.set("name", name);
             if (o.named.count("priority")) opts.set("priority", toInt(line, o.named["priority"]));
             sets.push(makeSet("ground", x, y, w, h, std::move(opts)));
@@ -519,7 +562,7 @@ Tileset readTileset(const std::filesystem::path& file) {
             } else {
                 paintStyle(line, canvas, style, r, colour, 0);
             }
-            if (ts.flat) flatten(canvas, {r.x, r.y, paintW * TILE, r.h});
+            flatRegions.push_back({r.x, r.y, paintW * TILE, r.h});  // a shade painted below stays a shade
             if (what != "tile") {
                 opts.set("name", name);
                 if (o.named.count("value")) opts.set("value", parseJson(o.named["value"], line.where()));
@@ -560,6 +603,11 @@ Tileset readTileset(const std::filesystem::path& file) {
             speckle(c, {0, 0, ts.soilSize, ts.soilSize}, colour);
             ts.soils.push_back(std::move(soil));
         }
+    }
+    if (!ts.flatImage.empty()) {
+        ts.flatPixels = ts.pixels;
+        Canvas c{ts.columns * TILE, ts.flatPixels};
+        for (auto& r : flatRegions) flatten(c, r);
     }
     ts.props = Json::object();
     ts.props.set("stride", ts.columns);

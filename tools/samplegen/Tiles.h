@@ -8,21 +8,25 @@
 //   grid COLUMNS ROWS                               tiles per row, rows
 //   ground NAME X Y W H colour=#RRGGBB priority=P [style=S] [group] [tile properties]
 //                                                   (group: its tiles are a group NAME too)
-//   border INSIDE OUTSIDE X Y [mode=corner|u|bottom]   3x3, 2x2, 3x3 or 3x1 tiles
+//   border INSIDE OUTSIDE X Y [mode=corner|u|bottom] [rim=#RRGGBB]   3x3, 2x2, 3x3 or 3x1 tiles
+//                                                   (rim: a plain set's shore, along its outer edge)
 //   group NAME X Y W H style=S colour=#RRGGBB [value=JSON] [tile properties]
 //   object NAME X Y W H style=S colour=#RRGGBB [shade=X,Y] [tile properties]
 //                                                   (shade: a shadow row NAME_shade of width W at X,Y)
 //   tile NAME X Y W H style=S colour=#RRGGBB [tile properties]
 //   props X Y W H [tile properties]                 properties of tiles of another region
-//   flat                                            every tile one flat colour that names it: red
-//                                                   16 + 14 x column, green 16 + 14 x row, blue 128
-//                                                   (transparent pixels stay transparent)
+//   flat PATH                                       a twin of the picture at PATH whose every tile is
+//                                                   one flat colour that names it (the tile tests'
+//                                                   colour codes): red 16 + 14 x column, green
+//                                                   16 + 14 x row, blue 128 (transparent stays so)
 //   soils SIZE                                      square soil pictures of the grounds, for 3D
 //                                                   levels: "<image without .png>/<ground>.jpg"
 //
 // Tile properties: collide=KIND, hideHero=N, cover, randomPos, soilRepeat=N. Styles: speckle,
 // bricks, floor, waves (a group whose name begins with "anim" paints one frame per column of
-// its width: W frames of W tiles side by side), tree, crate, machine, door, shade, clear (transparent).
+// its width: W frames of W tiles side by side), tree, crate, machine, door, doorway, shade, earth,
+// rock, planks, plates, mushroom, lantern, stones, roof (a pitched roof over the region), flowers,
+// clear (transparent).
 #pragma once
 
 #include <filesystem>
@@ -43,8 +47,9 @@ struct Tileset {
     Json props;  // {"stride", "sets", "props"} as the level sheet's properties hold it
     std::vector<uint32_t> pixels;  // 0xAARRGGBB, row by row
     std::map<std::string, int> names;  // region name -> its top-left tile index
-    int soilSize = 0;
-    bool flat = false;  // every tile one colour naming it  // the side of the soil pictures, 0 for none
+    int soilSize = 0;  // the side of the soil pictures, 0 for none
+    std::string flatImage;  // pack path of the flat-coloured twin, "" for none
+    std::vector<uint32_t> flatPixels;
     struct Soil {
         std::string path;  // pack path of the JPEG
         std::vector<uint32_t> pixels;

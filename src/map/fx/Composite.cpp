@@ -269,6 +269,11 @@ void Composite::render() {
         shadow->blur->passes = shadowBlurPasses(q);
         shadow->set_size(shadowMapSize(q));
         shadow->draw(get(names().shadow));
+    } else if (shadow) {
+        // Shadows turned off under materials made while they were on: those still receive, and
+        // read a map that says nothing casts.
+        get(names().shadow);
+        shadow->draw(nullptr);
     }
 
     // Depth.
