@@ -21,6 +21,8 @@
 #include "h3d/scene/Scene.h"
 #include "hxd/Math.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "map/fx/Scene.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
@@ -382,6 +384,8 @@ void Scroll::place3d(double dt, Rule rule) {
     rt::String id = level.id();
     bool worldMap = id == rt::String("WorldMap");
     auto setUp = [c](double ux, double uy, double uz) { c->up->set(ux, uy, uz, 1); };
+    // Drawn back to frame a boss, the world keeps the curve it shows at the standard distance.
+    double drawBack = 1;
     if (rule == Rule::Shooter) {
         c->target->set(x, y, z);
         c->pos->set(x, (y + 10) * d, (z + 36) * d);
@@ -411,10 +415,12 @@ void Scroll::place3d(double dt, Rule rule) {
         setUp(0, 0, 1);
     } else {
         d *= bossZoom_;
+        drawBack = bossZoom_;
         c->target->set(x, y, z + 0.71);
         c->pos->set(x, y + 16.91 * d + cameraDY, z + 13.991 * d);
         setUp(0, 0, 1);
     }
+    if (auto* l3 = dynamic_cast<map::ZLevel3d*>(&level); l3 && l3->deform) l3->deform->drawBack = drawBack;
     c->update();
     camRecal();
 }

@@ -533,7 +533,7 @@ TEST(PlayTestAdventureChapters, Labo) {
 // magi island.
 TEST(PlayTestAdventureChapters, Act2) {
     std::vector<Goal> goals = {
-        walkTo("WeaponHearth", 8.5, 8.5), readAll(60), walkTo("WeaponHearth", 8.5, 2.4),
+        walkTo("WeaponHearth", 18.5, 8.5), readAll(60), walkTo("WeaponHearth", 18.5, 2.4),
         until([] { return inLevel("MagiIsland"); }),
     };
     expectNextStep(chapterCase(Step::Act2, Step::GetVadid, 5 + chapters::TURN + 420, goals), "MagiIsland 2");
