@@ -117,14 +117,14 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     // The hero at the island's top edge, looking at the boss turning at the top corner: the camera
     // frames them together below the boss bar (it showed the hero alone, the boss under the bar or
     // out of the picture).
-    s.call(290, [] { place(19, 11, 1); });
+    s.call(290, [] { place(25, 17, 1); });
     s.screenshot(300, "lake");
     s.watch("framing", [] { return play::framing3d(480, 270); });
     // Down the right side of his circuit: the hero at the island's right edge, south-west of him,
     // so that the picture shows him whole, swimming on the water with his wake.
     s.call(385, [] {
         auto j = boss();
-        place(25.5, std::clamp(j->sprite->y + 6.3, 8.5, 25.5), 1);
+        place(31.5, std::clamp(j->sprite->y + 6.3, 14.5, 31.5), 1);
     });
     s.screenshot(395, "swimming");
     // The next shore attack falls due at once, on the top side: he climbs onto the island there.
@@ -158,7 +158,7 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     });
     // Back on his circuit, up the left side: the hero on the island south-east of him, not in
     // front of him, as he dies in the water.
-    s.call(KILL - 2, [] { auto j = boss(); place(std::clamp(j->sprite->x + 4.5, 8.5, 25.5), std::clamp(j->sprite->y + 5, 8.5, 25.5), 1); });
+    s.call(KILL - 2, [] { auto j = boss(); place(std::clamp(j->sprite->x + 4.5, 14.5, 31.5), std::clamp(j->sprite->y + 5, 14.5, 31.5), 1); });
     // Dying: his burning body with its flames and light, the burst model behind him; when "death"
     // has played, the last burst of flames over the body left in its final pose.
     s.screenshot(KILL + 15, "death");
