@@ -20,6 +20,7 @@
 #include "ent/FighterBase.h"
 #include "game/Game.h"
 #include "game/Program.h"
+#include "game/Scroll.h"
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
@@ -203,15 +204,48 @@ int hardShores(const play::Report::Picture& p, int run) {
 
 }  // namespace
 
-// The 3D top-down levels whose start's picture shows no sky nor white on its sides (below its top
-// quarter) and bottom: the halls (the first three) nowhere, not at the top either. (The futur's
-// water at a picture's edge has white crests, the light works' pillars are white.)
-const char* const CLOSED[] = {"Catacombs", "Library", "WeaponHearth", "DarkArena", "Foreland", "Windvalley2"};
-constexpr int HALLS = 3;
-const char* const NOT_TOP_DOWN[] = {"Pyramid", "Shooter", "WindvalleyClimb"};
+// The 3D top-down levels whose pictures show no sky nor white on their sides (below their top
+// quarter) and bottom: the halls (the first four) nowhere, not at the top either. (The futur's
+// water at a picture's edge has white crests, the light works' pillars are white.) Each is seen
+// at its start and with the hero set at two corners of where he walks, south-west and north-east,
+// the camera brought to him: the camera keeps to neither edge of a map's width, so a level closed
+// only round its start showed the sky past its side walls there.
+struct Closed {
+    const char* level;
+    double corners[2][2];
+};
+const Closed CLOSED[] = {{"Catacombs", {{12.5, 12.5}, {29.5, 1.5}}},    {"Library", {{11.5, 12.5}, {24.5, 4.5}}},
+                         {"WeaponHearth", {{11.5, 10.5}, {24.5, 3.5}}}, {"Pyramid", {{30.5, 50.5}, {56.5, 42.5}}},
+                         {"DarkArena", {{14.5, 16.5}, {32.5, 5.5}}},    {"Foreland", {{14.5, 11.5}, {30.5, 0.5}}},
+                         {"Windvalley2", {{13.5, 11.5}, {26.5, 1.5}}},  {"SylvesForest", {{13.5, 14.3}, {32.5, 1.5}}}};
+constexpr int HALLS = 4;
+const char* const NOT_TOP_DOWN[] = {"Shooter", "WindvalleyClimb"};
+// Frames the camera is given on a corner before its picture.
+constexpr int CORNER = 3;
+
+const Closed* closedLevel(const std::string& level) {
+    if (level.size() < 2 || level.substr(level.size() - 2) != ":2") return nullptr;
+    std::string name = level.substr(0, level.size() - 2);
+    for (auto& c : CLOSED)
+        if (name == c.level) return &c;
+    return nullptr;
+}
 
 // The pale sky past a 3D level's map, or white.
 bool skyOrWhite(int r, int g, int b) { return (b > 150 && b > r + 25 && b >= g) || (r > 235 && g > 235 && b > 235); }
+
+// The points of a picture's sides (below its top quarter, or from its top in a hall), its bottom
+// row and, in a hall, its top row that show the sky or white.
+int skyPastTheGround(const play::Report::Picture& p, bool hall) {
+    auto sky = [&](int x, int y) {
+        uint32_t c = p.at(x, y);
+        return int(skyOrWhite(int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255)));
+    };
+    int past = 0;
+    for (int y = hall ? 0 : p.height / 4; y < p.height; y += 4) past += sky(1, y) + sky(p.width - 2, y);
+    for (int x = 0; x < p.width; x += 4) past += sky(x, p.height - 2) + (hall ? sky(x, 1) : 0);
+    return past;
+}
 
 // The hero's colours, his red cape and his blue tunic.
 bool heroColour(int r, int g, int b) { return (r > g + 50 && r > b + 30) || (b > r + 40 && b > g + 10); }
@@ -225,17 +259,25 @@ bool heroColour(int r, int g, int b) { return (r > g + 50 && r > b + 30) || (b >
 // grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
 // the HUD's panels and the boss bar, and in the boss rooms mended for it the boss whose bar is
 // shown too (the north cavern's golem waited out of the view, under the bar, as the hero came in).
-// A 3D top-down level shows no pale sky past its ground on the picture's sides and bottom (the
+// A 3D top-down level closed so shows no pale sky past its ground on the picture's sides and bottom,
+// nor anywhere in a hall, at its start and with the hero at two corners of where he walks (the
 // weapon hearth was a plate floating in the sky, the wind valley showed it in a band along the
-// bottom), nor anywhere in a hall; its hero stands inside the picture with his colours on his body,
-// no fir or ridge between him and the camera (the Foreland's start and the light works' hid him
+// bottom; the hearth, the library and the catacombs walled round their start only showed it past
+// their side walls); its hero stands inside the start's picture with his colours on his body, no
+// fir or ridge between him and the camera (the Foreland's start and the light works' hid him
 // behind a fir, the wind valley's behind its ridge).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     // The boss rooms whose boss stands in the view with the hero as he comes in.
     const std::set<std::string> bossRooms = {"NorthCavern:0"};
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
-    const int frames = int(levels.size()) * SPAN;
+    // Each level's first frame: its start's span, then its corners' for a closed level.
+    std::vector<int> begin;
+    int frames = 0;
+    for (auto& l : levels) {
+        begin.push_back(frames);
+        frames += SPAN + (closedLevel(l) ? 2 * CORNER : 0);
+    }
     Scenario s;
     // On half the desktop's size: the touch pad's pictures and margins keep their pixels, and on
     // 480 x 270 its action button covered a third of the screen's height and the figures under it.
@@ -247,7 +289,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
             std::string arg = levels[i];
-            s.call(int(i) * SPAN, [arg] {
+            s.call(begin[i], [arg] {
                 ui::Title::quickState = Program::levelStart(arg);
                 Game::gotoTitle(true);
             });
@@ -255,27 +297,49 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         std::string label = levels[i];
         for (char& c : label)
             if (c == ':') c = '-';
-        s.screenshot(int(i + 1) * SPAN - 1, label);
-        s.call(int(i + 1) * SPAN - 1, [] { emptyFrames = emptyBossFrames(); });
+        s.screenshot(begin[i] + SPAN - 1, label);
+        s.call(begin[i] + SPAN - 1, [] { emptyFrames = emptyBossFrames(); });
+        if (const Closed* c = closedLevel(levels[i]))
+            for (int k = 0; k < 2; k++) {
+                int at = begin[i] + SPAN + k * CORNER;
+                double x = c->corners[k][0], y = c->corners[k][1];
+                s.call(at, [x, y] {
+                    Game* g = Game::inst.get();
+                    if (!g || !g->hero || !g->hero->sprite || !g->scroll) return;
+                    g->hero->sprite->set_x(x), g->hero->sprite->set_y(y);
+                    g->scroll->set(x, y, g->hero->sprite->get_z());
+                });
+                s.screenshot(at + CORNER - 1, label + (k ? "-northeast" : "-southwest"));
+            }
     }
     auto r = play::play(s);
     auto& w = r.watches["level"];
     ASSERT_EQ(w.size(), size_t(frames)) << r.text();
-    ASSERT_EQ(r.pictures.size(), levels.size()) << r.text();
+    auto picture = [&](const std::string& label) -> const play::Report::Picture* {
+        for (auto& p : r.pictures)
+            if (p.label == label) return &p;
+        return nullptr;
+    };
     for (size_t i = 0; i < levels.size(); i++) {
         SCOPED_TRACE(levels[i]);
-        const std::string& seen = w[(i + 1) * SPAN - 1];
+        std::string label = levels[i];
+        for (char& c : label)
+            if (c == ':') c = '-';
+        const play::Report::Picture* shot = picture(label);
+        ASSERT_TRUE(shot) << r.text();
+        const size_t end = size_t(begin[i] + SPAN - 1);
+        const std::string& seen = w[end];
         std::string name = levels[i].substr(0, levels[i].find(':'));
         EXPECT_EQ(seen.rfind(name + " ", 0), 0u) << seen;
         EXPECT_EQ(seen.find(" !"), std::string::npos) << "a boss without a frame: " << seen;
-        EXPECT_EQ(r.watches["empty"][(i + 1) * SPAN - 1], "") << "a boss whose frame is empty in its sheet";
-        double flat = flatShare(r.pictures[i]);
+        EXPECT_EQ(r.watches["empty"][end], "") << "a boss whose frame is empty in its sheet";
+        double flat = flatShare(*shot);
         EXPECT_LE(flat, 0.25) << "blocks of one flat colour: " << flat;
-        bool above = r.watches["above"][(i + 1) * SPAN - 1] == "2d";
+        bool above = r.watches["above"][end] == "2d";
         // A shore of three quarters of a tile's side at the past's zoom on this screen.
-        int shores = above ? hardShores(r.pictures[i], 48) : 0;
+        int shores = above ? hardShores(*shot, 48) : 0;
         EXPECT_EQ(shores, 0) << "straight shores of water on grass";
-        const std::string& framed = r.watches["framing"][(i + 1) * SPAN - 1];
+        const std::string& framed = r.watches["framing"][end];
         EXPECT_EQ(framed.find(" hero "), std::string::npos) << "the hero in the view and clear of the HUD: " << framed;
         if (bossRooms.count(levels[i])) {
             EXPECT_EQ(framed, "") << "the boss in the view, clear of the bar";
@@ -283,20 +347,17 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         std::printf("%s: %.2f flat, %d shores,%s %s\n", levels[i].c_str(), flat, shores, framed.c_str(), seen.c_str());
         if (levels[i].substr(levels[i].find(':')) != ":2" || std::find(std::begin(NOT_TOP_DOWN), std::end(NOT_TOP_DOWN), name) != std::end(NOT_TOP_DOWN))
             continue;
-        const auto& p = r.pictures[i];
-        auto closed = std::find(std::begin(CLOSED), std::end(CLOSED), name);
-        if (closed != std::end(CLOSED)) {
-            bool hall = closed - std::begin(CLOSED) < HALLS;
-            auto sky = [&](int x, int y) {
-                uint32_t c = p.at(x, y);
-                return int(skyOrWhite(int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255)));
-            };
-            int past = 0;
-            for (int y = hall ? 0 : p.height / 4; y < p.height; y += 4) past += sky(1, y) + sky(p.width - 2, y);
-            for (int x = 0; x < p.width; x += 4) past += sky(x, p.height - 2) + (hall ? sky(x, 1) : 0);
-            EXPECT_EQ(past, 0) << "sky or white past the ground on the picture's edges";
+        const auto& p = *shot;
+        if (const Closed* c = closedLevel(levels[i])) {
+            bool hall = c - std::begin(CLOSED) < HALLS;
+            EXPECT_EQ(skyPastTheGround(p, hall), 0) << "sky or white past the ground on the start's picture's edges";
+            for (const char* corner : {"southwest", "northeast"}) {
+                const play::Report::Picture* q = picture(label + "-" + corner);
+                ASSERT_TRUE(q);
+                EXPECT_EQ(skyPastTheGround(*q, hall), 0) << "sky or white past the ground on the edges, the hero at the " << corner << " corner";
+            }
         }
-        const std::string& framing = r.watches["framing3d"][(i + 1) * SPAN - 1];
+        const std::string& framing = r.watches["framing3d"][end];
         double fx, fy, hx, hy;
         if (framing == "locked") continue;  // a cutscene's camera (the final hall's boss introduces himself)
         if (std::sscanf(framing.c_str(), "%lf %lf %lf %lf", &fx, &fy, &hx, &hy) != 4) {
