@@ -4,8 +4,8 @@
 # or fuzz program; the packs in share/qornval/; the desktop entry, which desktop-file-validate
 # accepts; the icon in each of the theme's sizes, as the installed generator draws it again. Then
 # starts the installed game from another folder for 30 frames, with a relative --documents and
-# --screenshot, which must land in that folder, and once more without its packs, which must end in
-# one line naming the folder searched.
+# --screenshot, which must land in that folder, showing its version without the build tree's
+# "(dev)", and once more without its packs, which must end in one line naming the folder searched.
 # Run by CTest (the entry `install`).
 #   scripts/check-install.sh BUILD_DIR [CMAKE]
 set -euo pipefail
@@ -69,6 +69,9 @@ if [ "$status" -ne 0 ] || ! grep -q "^qornval: 30 frames$" "$tmp/out"; then
   fail "the installed qornval, started from another folder, did not run 30 frames (status $status)"
   tail -n 20 "$tmp/err" | sed 's/^/    /'
 fi
+# An installed build without a build number shows its version alone, not the build tree's "(dev)".
+grep -q "^qornval: version v[0-9][0-9.]*$" "$tmp/out" ||
+  fail "the installed qornval does not show its version alone: $(grep "^qornval: version" "$tmp/out" || echo none)"
 [ -f "$tmp/elsewhere/docs/props.sav" ] || fail "--documents docs did not name the folder it was started in's docs/"
 [ -f "$tmp/elsewhere/shot.png" ] || fail "--screenshot shot.png did not land in the folder it was started in"
 

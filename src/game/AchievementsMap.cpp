@@ -6,15 +6,20 @@ rt::Ref<rt::StringMap> AchievementsMap::ID;
 
 QV_REFLECT(AchievementsMap, "AchievementsMap") { b.staticField("ID", &AchievementsMap::ID); }
 
+const std::vector<const char*>& AchievementsMap::names() {
+    static const std::vector<const char*> all = {
+        "lvl",      "worldmap", "cardgame", "pokerface", "collector", "flyingm",   "deza",
+        "vadid",    "rariza",   "finap",    "menosp",    "rarizap",   "starp",     "tombr",
+        "scholar",  "gold",     "future",   "dual",      "mma",       "bridge",    "dragon",
+        "sylves",   "battle",   "antik",    "glitch",    "match",     "fragments", "mgs",
+        "hero",     "creeper",  "doubletap", "zelda",    "bioshock",  "sylves2",   "lostviking",
+        "chitchat", "trim",     "weed"};
+    return all;
+}
+
 QV_STATIC_INIT("AchievementsMap") {
     AchievementsMap::ID = rt::Ref<rt::StringMap>(new rt::StringMap());
-    for (const char* n : {"lvl",      "worldmap", "cardgame", "pokerface", "collector", "flyingm",   "deza",
-                          "vadid",    "rariza",   "finap",    "menosp",    "rarizap",   "starp",     "tombr",
-                          "scholar",  "gold",     "future",   "dual",      "mma",       "bridge",    "dragon",
-                          "sylves",   "battle",   "antik",    "glitch",    "match",     "fragments", "mgs",
-                          "hero",     "creeper",  "doubletap", "zelda",    "bioshock",  "sylves2",   "lostviking",
-                          "chitchat", "trim",     "weed"})
-        AchievementsMap::ID->set(rt::String(n), rt::Value(n));
+    for (const char* n : AchievementsMap::names()) AchievementsMap::ID->set(rt::String(n), rt::Value(n));
 }
 
 rt::String AchievementsMap::idOf(const rt::String& name) {

@@ -22,9 +22,12 @@
 #include "h3d/Engine.h"
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/CommandLine.h"
+#include "hxd/Res.h"
 #include "hxd/ResourceFolder.h"
 #include "hxd/Save.h"
 #include "hxd/System.h"
+#include "hxd/res/Image.h"
+#include "hxd/res/Loader.h"
 #include "hxd/snd/Manager.h"
 #include "mobile/Backend.h"
 #include "mobile/FS.h"
@@ -140,6 +143,27 @@ rt::Ref<State> levelState(const std::string& arg) {
     return s;
 }
 
+// The window's icon, the desktop icon's drawing that the pack holds; none when it is missing.
+sdl::Sdl::Icon windowIcon() {
+    const rt::String path("ui/appIcon.png");
+    sdl::Sdl::Icon icon;
+    auto loader = hxd::Res::get_loader();
+    if (!loader || !loader->exists(path)) return icon;
+    rt::Ref<hxd::Pixels> px;
+    try {
+        px = loader->loadCache<hxd::res::Image>(path)->getPixels(hxd::PixelFormat::RGBA, false);
+    } catch (const rt::Error&) {
+        return icon;  // a damaged picture: the window goes without
+    }
+    if (!px || !px->bytes) return icon;
+    size_t n = size_t(px->width) * size_t(px->height) * 4;
+    if (px->bytes->data.size() < size_t(px->offset) + n) return icon;
+    icon.width = px->width;
+    icon.height = px->height;
+    icon.rgba.assign(px->bytes->data.begin() + px->offset, px->bytes->data.begin() + px->offset + std::ptrdiff_t(n));
+    return icon;
+}
+
 // --chapter or --level: the title hands that state over as soon as it is set up, in the debug slot.
 void optionStart() {
     auto chapter = hxd::CommandLine::option("chapter");
@@ -179,13 +203,18 @@ void Program::gameMain() {
     // A desktop opens full screen at the display's size; --window asks for a normal window, and a
     // device's screen (--screen) keeps the borderless window of that size.
     using Request = sdl::Sdl::WindowRequest;
+    Request r;
     if (auto w = hxd::CommandLine::option("window")) {
-        Request r{Request::Windowed};
+        r.mode = Request::Windowed;
         std::sscanf(w->c_str(), "%dx%d", &r.width, &r.height);
-        sdl::Sdl::windowRequest = r;
     } else {
-        sdl::Sdl::windowRequest = {mobile::Settings::get("screen") ? Request::Borderless : Request::FullScreen};
+        r.mode = mobile::Settings::get("screen") ? Request::Borderless : Request::FullScreen;
     }
+    // The task bar names the game's window and shows its icon (read from the packs, mounted by
+    // the time the title makes the window).
+    r.title = "Qornval";
+    r.icon = program::windowIcon;
+    sdl::Sdl::windowRequest = r;
     // Packs, sound-effect table, database, texts, then the title, the first application object:
     // it starts the platform and makes the render engine. A pack or start-up file that cannot be
     // read or is damaged ends the program with one line naming the file and the reason.
@@ -203,6 +232,7 @@ void Program::gameMain() {
     rt::log::info("qornval: game database loaded: " + std::to_string(Data::monster->all->length()) + " monsters, " +
                   std::to_string(Data::levelEntry->all->length()) + " levels; texts in \"" +
                   Texts::translated->lang.utf8() + "\"");
+    rt::log::info("qornval: version " + Game::VERSION.utf8());
 }
 
 int Program::run(int argc, char** argv) {

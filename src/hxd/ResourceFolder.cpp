@@ -19,14 +19,25 @@ bool holdsPacks(const stdfs::path& dir) {
 
 [[noreturn]] void fail(const std::string& text) { rt::throwError(rt::Value(rt::String(text))); }
 
+stdfs::path runningProgram() {
+    std::error_code ec;
+    stdfs::path exe = stdfs::read_symlink("/proc/self/exe", ec);
+    return ec ? stdfs::path() : exe;
+}
+
+stdfs::path dataFolder(const stdfs::path& exe) { return exe.parent_path().parent_path() / "share" / "qornval"; }
+
 }  // namespace
 
 std::vector<std::string> candidates() {
-    std::error_code ec;
-    stdfs::path exe = stdfs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return {};
-    stdfs::path prefix = exe.parent_path().parent_path();
-    return {(prefix / "share" / "qornval").string(), prefix.string()};
+    stdfs::path exe = runningProgram();
+    if (exe.empty()) return {};
+    return {dataFolder(exe).string(), exe.parent_path().parent_path().string()};
+}
+
+bool installed() {
+    stdfs::path exe = runningProgram();
+    return !exe.empty() && holdsPacks(dataFolder(exe));
 }
 
 std::string find() {

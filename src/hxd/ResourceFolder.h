@@ -15,6 +15,9 @@ namespace hxd::ResourceFolder {
 std::vector<std::string> candidates();
 // The first candidate that holds "res.pak"; empty when none does.
 std::string find();
+// Whether the running program is an installed one: its prefix's data folder (<prefix>/share/qornval
+// beside <prefix>/bin) holds "res.pak".
+bool installed();
 // Makes the resource folder the working directory: `given` when there is one (relative to the
 // working directory at the call), otherwise the one found. The command line's paths are made
 // absolute first, so they keep naming what they named from the folder the program was started in.

@@ -44,7 +44,8 @@ QV_STATIC_INIT("hxd.System") {
 void System::start(rt::Callback<void()> setup) {
     sdl::Sdl::init();
     Stage::initChars();
-    Stage::inst = rt::create<Stage>(rt::String(""), get_width(), get_height());
+    // A device's window has no title; a desktop's has the one the program asks for.
+    Stage::inst = rt::create<Stage>(rt::String(sdl::Sdl::windowRequest.title), get_width(), get_height());
     setup();
     rt::MainLoop::delay([] { runMainLoop(); }, 0);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "hxd/CommandLine.h"
+#include "hxd/ResourceFolder.h"
 #include "hxd/Save.h"
 #include "rt/Error.h"
 #include "rt/Log.h"
@@ -203,6 +204,7 @@ std::string Backend::reportAchievement(const std::string& id, double percent) {
 void Backend::presentAchievements(const std::map<std::string, double>& earned) {
     achievementScreens++;
     platformLog("achievements screen: " + std::to_string(earned.size()) + " achievements");
+    if (achievementsPage) achievementsPage(earned);
 }
 
 std::string Backend::machineId() {
@@ -230,7 +232,13 @@ int Backend::orientation() { return Settings::flag("landscape-left", false) ? 3 
 std::optional<std::string> Backend::bundleValue(const std::string& key) {
     // The desktop's bundle holds the project's version and build; the command line may say others.
     if (key == "CFBundleShortVersionString") return Settings::get("version").value_or(QV_APP_VERSION);
-    if (key == "CFBundleVersion") return Settings::get("build").value_or(QV_APP_BUILD);
+    if (key == "CFBundleVersion") {
+        if (auto b = Settings::get("build")) return b;
+        // "dev" marks the programs of a build tree: an installed one, built without a build
+        // number, has none to show.
+        std::string build = QV_APP_BUILD;
+        return build == "dev" && hxd::ResourceFolder::installed() ? std::string() : build;
+    }
     if (key == "CFBundleIdentifier") return std::string("qornval");
     return std::nullopt;
 }

@@ -54,7 +54,11 @@ public:
     virtual std::optional<std::map<std::string, double>> loadAchievements();
     // Records a report; the error text, empty on success.
     virtual std::string reportAchievement(const std::string& id, double percent);
+    // The achievements screen; on this machine the game's own page shows it (below).
     virtual void presentAchievements(const std::map<std::string, double>& earned);
+    // The page that shows the achievements screen here (the title's, installed while it shows);
+    // none: the screen shows nothing.
+    static inline std::function<void(const std::map<std::string, double>&)> achievementsPage;
 
     // Device facts.
     virtual std::string machineId();

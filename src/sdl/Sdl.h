@@ -2,6 +2,7 @@
 // the frame lock settings and the message boxes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -82,9 +83,17 @@ public:
     // screen's size (a device's screen, and a bare engine's default), full screen at the
     // display's size (the desktop's default), or a normal window of a given size, which is then
     // the screen the game lays itself out for.
+    // A desktop's window also has a title and an icon, which its task bar shows; a device's has
+    // neither.
+    struct Icon {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;  // top row first
+    };
     struct WindowRequest {
         enum Mode { Borderless, FullScreen, Windowed } mode = Borderless;
         int width = 0, height = 0;  // Windowed only
+        std::string title;
+        std::function<Icon()> icon;  // asked once, as the window is made
     };
     static WindowRequest windowRequest;
     // The size of the main display's desktop, or 0 x 0 when the library cannot tell.

@@ -52,6 +52,7 @@ void Window::construct(const rt::String& t, int width, int height) {
         break;
     }
     set_title(t);
+    if (Sdl::windowRequest.icon) setIcon(Sdl::windowRequest.icon());
     windows.push_back(this);
     set_vsync(true);
 }
@@ -64,6 +65,18 @@ Window::~Window() {
 void Window::set_title(const rt::String& t) {
     if (win) SDL_SetWindowTitle(win, t.isNull() ? "" : t.utf8().c_str());
     title = t;
+}
+
+void Window::setIcon(const Sdl::Icon& icon) {
+    if (!win || icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != size_t(icon.width) * size_t(icon.height) * 4) return;
+    // The surface only borrows the pixels; the library copies them into the window's icon.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.width, icon.height, 32,
+                                                        icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(win, s);
+    SDL_FreeSurface(s);
+    iconWidth = icon.width;
+    iconHeight = icon.height;
 }
 
 int32_t Window::set_displayMode(int32_t mode) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rt/ClassDecl.h"
+#include "sdl/Sdl.h"
 
 struct SDL_Window;
 
@@ -20,6 +21,7 @@ public:
     rt::String title;
     bool vsync = false;
     int32_t displayMode = 0;  // 0 windowed, 1 full screen at desktop size, 3 full screen
+    int iconWidth = 0, iconHeight = 0;  // of the icon given to the window, 0 without one
 
     static std::vector<Window*>& windows;  // live windows
 
@@ -28,6 +30,8 @@ public:
     ~Window() override;
 
     void set_title(const rt::String& t);
+    // The window's icon (a desktop's task bar shows it); a picture of no size leaves it as it is.
+    void setIcon(const Sdl::Icon& icon);
     int32_t set_displayMode(int32_t mode);
     int get_width();
     int get_height();

@@ -35,8 +35,11 @@ int32_t modeCount() {
     auto* a = m.isNull() ? nullptr : dynamic_cast<rt::Array*>(m.object());
     return a ? int32_t(a->items.size()) : 0;
 }
+// A setting changed is stored at once: a window closed with the page open keeps it.
 void setProp(const char* name, int32_t v) {
-    if (Game::Props) Game::Props->set(rt::String(name), rt::Value(v));
+    if (!Game::Props) return;
+    Game::Props->set(rt::String(name), rt::Value(v));
+    State::saveProps();
 }
 }  // namespace
 }  // namespace menu_settings

@@ -30,6 +30,7 @@
 #include "hxd/res/Sound.h"
 #include "hxd/snd/Channel.h"
 #include "mobile/Audio.h"
+#include "mobile/Backend.h"
 #include "mobile/Social.h"
 #include "mobile/Utils.h"
 #include "rt/MainLoop.h"
@@ -70,8 +71,7 @@ void Title::construct(rt::Callback<void(rt::Ref<State>)> end, bool skip) {
     canChangeGFX = true;
     logoSpeed = 5;
     onChange = [] {};
-    Game::VERSION = rt::String("v") + mobile::Utils::getVersion() + rt::String(" (") + mobile::Utils::getBuildNumber() +
-                    rt::String(")");
+    Game::VERSION = versionLine(mobile::Utils::getVersion(), mobile::Utils::getBuildNumber());
     App::construct();
     current = this;
     onEnd = std::move(end);
@@ -86,6 +86,12 @@ void Title::construct(rt::Callback<void(rt::Ref<State>)> end, bool skip) {
         stage->addEventTarget(appsListener_);
     }
     debugSequence.clear();
+}
+
+rt::String Title::versionLine(const rt::String& version, const rt::String& build) {
+    rt::String line = rt::String("v") + version;
+    // A build without a number (an installed one) shows its version alone.
+    return build.isNull() || build.empty() ? line : line + rt::String(" (") + build + rt::String(")");
 }
 
 void Title::init() {
@@ -142,6 +148,9 @@ void Title::buildScene() {
     initDebugCheat();
     rt::Ref<Title> self(this);
     mobile::Social::onAuthenticatedChange = [self](bool) { self->reloadMenu = true; };
+    // This machine's game service shows its achievements screen as a page of the title.
+    Title* page = this;
+    mobile::Backend::achievementsPage = [page](const std::map<std::string, double>& earned) { page->achievementsPage(earned); };
     white = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xFFFFFF, W, H), cont);
     white->blendMode = h2d::BlendMode::Add;
     white->alpha = 1;
@@ -271,6 +280,7 @@ void Title::dispose() {
         if (appsListener_) stage->removeEventTarget(appsListener_);
     appsListener_ = nullptr;
     mobile::Social::onAuthenticatedChange = nullptr;
+    mobile::Backend::achievementsPage = nullptr;
     if (current == this) current = nullptr;
     if (waitEvent) waitEvent->clear(true);
     // Its music ends with it (a title replaced while it shows would otherwise play on under the next).

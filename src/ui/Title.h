@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -151,11 +152,17 @@ public:
     void clearMenu();
     void mainMenu();
     void chooseGame(bool newGame);
+    // The achievements screen of this machine's game service: a page of the title listing the
+    // game's achievements, four at a time, those earned marked, with their share for counted ones.
+    void achievementsPage(const std::map<std::string, double>& earned, int32_t page = 0);
     void chooseMode(int32_t slot);
     rt::Ref<h2d::HtmlText> getText(const rt::String& text, rt::Ref<h2d::Sprite> parent, std::optional<bool> answer = {});
     void ask(const rt::String& question, std::function<void(bool)> onResult);
     void startGame(rt::Ref<State> state);
     static rt::String fmtTime(double seconds);
+    // The version line the main menu shows: "v" + version, then the build in brackets when there
+    // is one.
+    static rt::String versionLine(const rt::String& version, const rt::String& build);
     // Whether the review prompt is due with t seconds played and the last request at r.
     static bool rateMeDue(double t, double r);
     void showRateMe();
@@ -217,6 +224,15 @@ private:
     rt::Ref<h2d::Tile> cloudsTile_;
     void removeConfigFrame();
     std::vector<rt::Ref<h2d::Sprite>> frameSprites_;
+    // The page's entries laid under the logo (addMenu), with their frames: a page with more of them
+    // than its spacing was planned for is laid again closer, so that the last stays on screen.
+    struct MenuRow {
+        rt::Ref<h2d::HtmlText> t;
+        rt::Ref<h2d::Sprite> holder, frame;
+    };
+    std::vector<MenuRow> menuRows_;
+    // The achievements the screen was opened with, for its next pages.
+    std::map<std::string, double> achievementsShown_;
     int debugFinger_ = 0;
     int64_t debugFingerId_ = 0;
     // The entry cancel chooses when it is not the last one (the repair tool's cancel entry).

@@ -163,6 +163,7 @@ void Title::debugOptions() {
     bool god = title_debug::props()->get(rt::String("godMode")).isTrue();
     addMenu(rt::String("God Mode ") + rt::String(god ? "Enable" : "Disable"), [t] {
         title_debug::props()->set(rt::String("godMode"), !title_debug::props()->get(rt::String("godMode")).isTrue());
+        t->saveConfig();
         t->rebuild([t] { t->debugOptions(); });
     });
     addMenu(rt::String("Load state : ") + title_debug::stepName(c), [t, setIndex] { setIndex(t->debugOptionIndex + 1); },

@@ -231,6 +231,7 @@ void Title::buildConfigInputPage() {
         line(text("input_config", "dpad_guitarhero") + rt::String(" : ") + on(title_input::ddrDpadOnly()),
              [page] {
                  if (auto g = title_input::gameplay()) g->set(rt::String("ddrDpadOnly"), !title_input::ddrDpadOnly());
+                 State::saveProps();
                  page();
              },
              25);

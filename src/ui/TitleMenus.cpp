@@ -1,9 +1,11 @@
 // The title's pages: menu entries and their frames, the menu loop, the main menu, the slot choice
 // with the mode choice, the question box, the hand-over to the end step, the play-time format and
 // the review prompt.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "game/AchievementsMap.h"
 #include "game/CloudSave.h"
 #include "game/GameProps.h"
 #include "game/Keys.h"
@@ -42,6 +44,10 @@ constexpr int GREY = 0xA0A0A0;
 constexpr int PRESSED = 0xFFFFFF;
 constexpr int PLAIN = 0x9B4100;
 constexpr int QUESTION = 0x4B3129;  // the question box's text
+// Scene pixels kept between the last entry and the screen's bottom edge, and the least gap between
+// two entries' frames (each frame reaches 2.5 pixels past its text).
+constexpr int BOTTOM_MARGIN = 6;
+constexpr int MIN_GAP = 6;
 
 rt::Ref<h2d::Tile> tile(const char* path) {
     return hxd::Res::get_loader()->loadCache<hxd::res::Image>(rt::String(path))->toTile();
@@ -136,9 +142,27 @@ void Title::addMenu(const rt::String& s, std::function<void()> callb, std::funct
     int gap = int((freeRoom - h * menuCount) / 9);
     if (inOption) gap += State::isAsia() ? 20 : 15;
     int lift = inOption ? int(logo->scaleY * logo->tile->height) + 10 : 0;
-    t->set_y(top - lift + 3 * gap + (h + gap) * i);
-    if (t->y + cont->y < logo->y + logo->tile->height) logo->alpha = 0;
+    // The rows keep clear of the screen's bottom edge (H in the artwork's frame, which rests on it):
+    // on a short screen the options' extra spacing would put the last ones below it. The gap
+    // closes to what the page's rows leave room for, not below a frame's margin.
+    int rows = std::max(int(menuCount), i + 1);
+    int fits = int(std::floor((H - title_menus::BOTTOM_MARGIN - (top - lift) - rows * h) / (rows + 2)));
+    gap = std::min(gap, std::max(fits, title_menus::MIN_GAP));
+    auto rowY = [&](int k) { return top - lift + 3 * gap + (h + gap) * k; };
+    t->set_y(rowY(i));
+    // Rows laid for fewer rows than the page now has move up to the closer spacing.
+    for (size_t k = 0; k < menuRows_.size(); k++) {
+        auto& r = menuRows_[k];
+        double dy = rowY(int(k)) - r.t->y;
+        if (dy == 0) continue;
+        r.t->set_y(r.t->y + dy);
+        r.holder->set_y(r.holder->y + dy);
+        r.frame->set_y(r.frame->y + dy);
+    }
+    // The first row is the highest: the page reaches up into the logo when it does.
+    if (rowY(0) + cont->y < logo->y + logo->tile->height) logo->alpha = 0;
     layoutButton(t, cont, false, bool(callb), callb);
+    menuRows_.push_back({t, buttons.back(), frameSprites_.back()});
     if (!callb && choice == i) choice++;
     texts.push_back({t, std::move(callb), std::move(move)});
 }
@@ -186,6 +210,7 @@ void Title::clearMenu() {
     for (auto& b : buttons) b->remove();
     for (auto& f : frameSprites_) f->remove();
     frameSprites_.clear();
+    menuRows_.clear();
     if (logo) logo->alpha = 1;
     menuCount = 4;
     choice = 0;
@@ -291,6 +316,47 @@ void Title::mainMenu() {
         version->set_letterSpacing(0);
         version->set_filter(rt::create<h2d::filter::Glow>(0x000000, 4.0, 1, 1, 100.0));
     }
+    onResize();
+}
+
+void Title::achievementsPage(const std::map<std::string, double>& earned, int32_t page) {
+    const auto& all = AchievementsMap::names();
+    constexpr int32_t PER_PAGE = 4;
+    int32_t pages = int32_t((all.size() + PER_PAGE - 1) / PER_PAGE);
+    page = pages > 0 ? ((page % pages) + pages) % pages : 0;
+    achievementsShown_ = earned;
+    clearMenu();
+    inOption = true;
+    menuCount = PER_PAGE + 3;
+    Title* t = this;
+    auto done = [&](const char* id) {
+        auto it = earned.find(id);
+        return it == earned.end() ? 0.0 : it->second;
+    };
+    int32_t count = 0;
+    for (const char* id : all) count += done(id) >= 100;
+    addMenu(title_menus::fill(textValue("title", "achievements_count"),
+                              {{"n", rt::String(std::to_string(count))}, {"all", rt::String(std::to_string(all.size()))}}),
+            nullptr);
+    for (size_t k = size_t(page * PER_PAGE); k < all.size() && k < size_t((page + 1) * PER_PAGE); k++) {
+        const char* id = all[k];
+        rt::String name = text("achievements", id);
+        double pct = done(id);
+        rt::String line = name;
+        if (pct >= 100)
+            line = title_menus::fill(textValue("title", "achievement_earned"), {{"name", name}});
+        else if (pct > 0)
+            line = title_menus::fill(textValue("title", "achievement_progress"),
+                                     {{"name", name}, {"pct", rt::String(std::to_string(int(pct)))}});
+        addMenu(line, nullptr);
+        // Earned ones in the entries' ink; the others stay grey.
+        if (pct >= 100) texts.back().t->set_textColor(title_menus::TEXT_COLOR);
+    }
+    auto turn = [t, page](int d) { t->rebuild([t, page, d] { t->achievementsPage(t->achievementsShown_, page + d); }); };
+    addMenu(title_menus::fill(textValue("title", "achievements_next"),
+                              {{"page", rt::String(std::to_string(page + 1))}, {"pages", rt::String(std::to_string(pages))}}),
+            [turn] { turn(1); }, turn);
+    addMenu(text("title", "back"), [t] { t->mainMenu(); });
     onResize();
 }
 

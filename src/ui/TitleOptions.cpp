@@ -1,6 +1,6 @@
 // The title's options: the options page (touch controls, language, quality, sound, rating, back)
-// and the sound page. Every change stays in the settings record in memory until the options
-// page's back entry stores it.
+// and the sound page. Every change is stored in the settings file at once: a window closed on the
+// page keeps it.
 #include <algorithm>
 #include <string>
 
@@ -89,13 +89,16 @@ void Title::initOptions() {
 void Title::changeLang(int d) {
     int n = int(State::LANGS.size());
     int i = -1;
-    rt::Value cur = title_options::props()->get(rt::String("lang"));
+    // From the language the entry shows: with none stored (a fresh profile) that is the device's,
+    // and the first change gives the next one rather than the same again.
+    rt::String cur = State::getLang();
     for (int k = 0; k < n; k++)
-        if (!cur.isNull() && State::LANGS[size_t(k)] == cur.toString()) i = k;
+        if (State::LANGS[size_t(k)] == cur) i = k;
     if (n == 0) return;
     rt::String next = State::LANGS[size_t(((d + i + n) % n + n) % n)];
     title_options::props()->set(rt::String("lang"), rt::Value(next));
     State::currentLang = next;
+    saveConfig();
     Texts::init();
     FontManager::init(next);
     initOptions();
@@ -116,6 +119,7 @@ void Title::changeQuality(int d, bool confirm) {
     }
     g->set(rt::String("mode"), mode);
     if (keys) keys->setQuality(mode);
+    saveConfig();
     rebuild([this] { initOptions(); });
 }
 
@@ -127,10 +131,12 @@ void Title::sfxOptions() {
         title_options::props()->set(rt::String("musicVolume"), v);
         title_options::props()->set(rt::String("oldMusicVolume"), v);
         if (t->music) t->music->set_volume(v / 10.0);
+        t->saveConfig();
         t->rebuild([t] { t->sfxOptions(); });
     };
     auto setSfx = [t](int v) {
         title_options::props()->set(rt::String("sfxVolume"), v);
+        t->saveConfig();
         t->rebuild([t] { t->sfxOptions(); });
     };
     addMenu(title_options::fill(textValue("title", "options_music"), "vol", title_options::volText(GameProps::volume("musicVolume"))),

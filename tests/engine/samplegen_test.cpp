@@ -442,7 +442,7 @@ TEST(SampleContent, MalformedSourcesNameFileAndLine) {
     // A step of no such name is refused with the list of steps.
     auto unknown = test::runTool("qornval-samplegen", "--only database,drawings " + dir.string() + " " + (dir / "out").string());
     EXPECT_EQ(unknown.status, 2) << unknown.out;
-    EXPECT_NE(unknown.out.find("steps: database touchpad sheets catalogue sounds pictures models ambient fonts check\n"),
+    EXPECT_NE(unknown.out.find("steps: database touchpad sheets catalogue sounds pictures icon models ambient fonts check\n"),
               std::string::npos)
         << unknown.out;
     fs::remove_all(dir);

@@ -841,6 +841,10 @@ Scenario& Scenario::throughTitle() {
     viaTitle = true;
     return *this;
 }
+Scenario& Scenario::document(const std::string& path, std::string content) {
+    documents[path] = std::move(content);
+    return *this;
+}
 Scenario& Scenario::option(const std::string& arg) {
     options.push_back(arg);
     return *this;
@@ -1058,6 +1062,11 @@ Report run(const Scenario& s) {
     std::filesystem::path root = tmpl;
     std::filesystem::path docs = root / "documents";
     std::filesystem::create_directories(docs);
+    for (auto& [path, content] : s.documents) {
+        std::filesystem::path file = docs / path;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+    }
     int fds[2];
     if (::pipe(fds) != 0) {
         r.crash = "no pipe";

@@ -49,6 +49,10 @@ public:
     // title hands the slot's state (slot 0 unless given; a new game when the slot is empty) to
     // the game as soon as it is set up.
     Scenario& throughTitle();
+    // A file of the documents folder as an earlier run left it (its path inside the folder, such as
+    // "props.sav"), written before the program starts: a report's `documents` given to the next run
+    // starts it again on the same disk.
+    Scenario& document(const std::string& path, std::string content);
     // More program options, after the harness's own ("{documents}" in one stands for the
     // documents folder, whose files the report carries).
     Scenario& option(const std::string& arg);
@@ -118,6 +122,7 @@ public:
     std::optional<Step> chapter;
     bool viaTitle = false;
     std::vector<std::string> options;
+    std::map<std::string, std::string> documents;
     std::vector<Entry> schedule;
     std::vector<std::pair<std::string, std::function<std::string()>>> watches;
     std::vector<Shot> shots;

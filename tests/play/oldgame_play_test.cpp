@@ -328,11 +328,24 @@ TEST(PlayTestOldGame, TheDealersFairGameGivesFourPairsAndTheSecondIsLost) {
     const int frames = 2600;
     auto s = inCapital(d, frames, 16.5, 6.3);
     quitAfterText(s, TALK, frames, "The joker! 3 pairs");
+    // Who says the open speech box's words: the name it shows.
+    s.watch("speaker", [] {
+        Game* g = Game::inst.get();
+        std::string n = "-";
+        if (g && g->ui)
+            for (auto& w : g->ui->windows)
+                if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) n = d->speaker.name.isNull() ? "none" : d->speaker.name.utf8();
+        return n;
+    });
     auto report = play::play(s);
     auto& m = report.watches["mode"];
     auto& t = report.watches["text"];
     auto& gold = report.watches["gold"];
     ASSERT_FALSE(m.empty()) << report.text();
+    // The dealer's question, his first line, goes under his name.
+    int asked = firstWith(t, "A game of cards?");
+    ASSERT_GT(asked, 0) << report.text();
+    EXPECT_EQ(report.watches["speaker"][size_t(asked)], "Gambler");
     int first = firstWith(m, "cards");
     ASSERT_GT(first, 0) << report.text();
     int end1 = firstWith(t, "All four pairs", first);

@@ -13,6 +13,7 @@
 #include "game/InputData.h"
 #include "game/Vector2.h"
 #include "game/CloudSave.h"
+#include "game/GameProps.h"
 #include "game/State.h"
 #include "hxd/Save.h"
 #include "game/SceneView.h"
@@ -25,6 +26,7 @@
 #include "h2d/col/Bounds.h"
 #include "play/harness.h"
 #include "rt/Array.h"
+#include "sdl/Window.h"
 #include "ui/Intro.h"
 #include "ui/Title.h"
 
@@ -410,6 +412,131 @@ TEST(PlayTestTitle, TouchPadEditorKeepsThePresetAndStoresADrag) {
     uint32_t above = pic.at(pic.width / 2, pic.height * 4 / 5);
     for (int y = pic.height - 10; y < pic.height - 4; y++)
         EXPECT_TRUE(play::near(pic.at(pic.width / 2, y), above, 8)) << y << ": " << std::hex << pic.at(pic.width / 2, y) << " under the tip";
+}
+
+}  // namespace title_play_test
+
+namespace title_play_test {
+namespace {
+
+// The page on screen: its entries' texts, "|" between them.
+std::string pageTexts() {
+    ui::Title* t = ui::Title::current;
+    if (!t) return "none";
+    std::string out;
+    for (auto& e : t->texts) out += (out.empty() ? "" : "|") + (e.t ? e.t->text.utf8() : std::string());
+    return out;
+}
+
+// Each entry's label: whether its ink (the entries' brown or the grey of a line that cannot be
+// chosen) shows inside its button frame, which stands whole inside the picture. Empty when every
+// one does; otherwise the first that does not.
+std::string labelsOnScreen(const play::Report::Picture& p, const std::string& frames) {
+    int n = 0;
+    for (size_t at = 0, end; (end = frames.find(';', at)) != std::string::npos; at = end + 1, n++) {
+        int fx = 0, fy = 0, fw = 0, fh = 0;
+        if (std::sscanf(frames.substr(at, end - at).c_str(), "%d %d %d %d", &fx, &fy, &fw, &fh) != 4) return "unreadable " + frames;
+        std::string where = "entry " + std::to_string(n) + " (" + frames.substr(at, end - at) + ")";
+        if (fx < 0 || fy < 0 || fx + fw > p.width || fy + fh > p.height) return where + " leaves the screen";
+        int ink = 0;
+        for (int y = fy; y < fy + fh; y++)
+            for (int x = fx; x < fx + fw; x++) ink += play::near(p.at(x, y), 0x5E3928FF, 4) || play::near(p.at(x, y), 0xA0A0A0FF, 4);
+        if (ink == 0) return where + " shows no label";
+    }
+    return n > 0 ? "" : "no entry";
+}
+
+}  // namespace
+
+// A new player's first visit at 1280 x 720 on a fresh profile, by the keys: the window is titled
+// with the game's name and carries its icon, the main menu shows the build tree's version; the
+// main menu's "Achievements" opens the local game service's screen, the achievements four at a
+// time, those earned marked; on "Options", the first confirm on "Language: English" gives French,
+// then the music goes down a step on the sound page and the window is closed there. The next start
+// comes up in French with that volume. Every entry of the pages shown stands whole on the screen.
+TEST(PlayTestTitle, SettingsChangedOnOptionsOutliveAClosedWindow) {
+    constexpr int END = MENU + 100;
+    Scenario s;
+    s.throughTitle().screen(1280, 720).frames(END);
+    // Earned before: the first achievement, and half of a counted one.
+    s.document("gameservice/achievements.dat", "QVMAP1\n3:lvl3:1009:pokerface2:50");
+    s.watch("page", pageTexts).watch("frames", entryFrames).watch("title", titleWatch);
+    s.watch("window", [] {
+        if (sdl::Window::windows.empty() || !sdl::Window::windows[0]->win) return std::string("none");
+        auto* w = sdl::Window::windows[0];
+        return std::string(SDL_GetWindowTitle(w->win)) + " " + std::to_string(w->iconWidth) + "x" + std::to_string(w->iconHeight);
+    });
+    s.watch("version", [] {
+        ui::Title* t = ui::Title::current;
+        return t && t->version ? t->version->text.utf8() : std::string("-");
+    });
+    s.watch("settings", [] {
+        auto get = [](const char* k) { return GameProps::Props->get(rt::String(k)).toString().utf8(); };
+        return get("lang") + " " + get("musicVolume");
+    });
+    press(s, MENU + 5, SDLK_DOWN);     // Options
+    press(s, MENU + 11, SDLK_DOWN);    // Achievements
+    press(s, MENU + 17, SDLK_RETURN);  // their screen, on "Next page"
+    s.screenshot(MENU + 24, "achievements");
+    press(s, MENU + 27, SDLK_RETURN);   // the second page
+    press(s, MENU + 33, SDLK_ESCAPE);   // back to the main menu
+    press(s, MENU + 39, SDLK_DOWN);     // Options
+    press(s, MENU + 45, SDLK_RETURN);   // the options page
+    s.screenshot(MENU + 52, "options");
+    press(s, MENU + 55, SDLK_DOWN);     // Language: English
+    press(s, MENU + 61, SDLK_RETURN);   // French, the page again on its first entry
+    for (int f : {MENU + 67, MENU + 73, MENU + 79}) press(s, f, SDLK_DOWN);  // language, graphics, sound
+    press(s, MENU + 85, SDLK_RETURN);   // the sound page
+    press(s, MENU + 91, SDLK_LEFT);     // music 9
+    s.quit(MENU + 97);                  // the window closed there
+    auto r = play::play(s);
+    auto& page = r.watches["page"];
+    ASSERT_EQ(page.size(), size_t(MENU + 97)) << r.text();
+    EXPECT_EQ(r.watches["window"][MENU], "Qornval 64x64");
+    std::string version = r.watches["version"][MENU];
+    EXPECT_EQ(version.rfind("v", 0), 0u) << version;
+    EXPECT_NE(version.find(" (dev)"), std::string::npos) << version;  // a build tree's program
+    // The achievements' screen: four to a page, the earned one in the entries' ink, the count
+    // above them; the next page turns on confirm; cancel goes back.
+    EXPECT_EQ(page[MENU + 24], "Earned: 1 of 38|Seasoned (earned)|The wide world|First hand|Steady hand (50%)|Next page (1/10)|Back");
+    EXPECT_EQ(r.watches["title"][MENU + 24], "step 2 choice 5 entries 7");
+    EXPECT_EQ(page[MENU + 30].substr(0, page[MENU + 30].find('|')), "Earned: 1 of 38");
+    EXPECT_NE(page[MENU + 30].find("Collector|On the wing|Deza joins|Vadid joins|Next page (2/10)"), std::string::npos) << page[MENU + 30];
+    EXPECT_EQ(page[MENU + 36].substr(0, 8), "New game");
+    // The options page in English, then French from the first confirm on the language.
+    EXPECT_EQ(page[MENU + 52], "Touch controls|Language: English|Graphics: High|Sound|Rate us|Back");
+    EXPECT_EQ(page[MENU + 64].substr(0, page[MENU + 64].find('|', page[MENU + 64].find('|') + 1)),
+              "Commandes tactiles|Langue : Français");
+    EXPECT_EQ(page[MENU + 94], "Musique : 9|Effets : 10|Retour");
+    EXPECT_EQ(r.watches["settings"][MENU + 94], "fr 9");
+    ASSERT_EQ(r.pictures.size(), 2u);
+    EXPECT_EQ(labelsOnScreen(r.pictures[0], r.watches["frames"][MENU + 24]), "");
+    EXPECT_EQ(labelsOnScreen(r.pictures[1], r.watches["frames"][MENU + 52]), "");
+    // Every page shown keeps its entries on the screen (the sound page, the French options).
+    for (int f : {MENU + 64, MENU + 94}) {
+        std::string frames = r.watches["frames"][size_t(f)];
+        for (size_t at = 0, end; (end = frames.find(';', at)) != std::string::npos; at = end + 1) {
+            int fx = 0, fy = 0, fw = 0, fh = 0;
+            ASSERT_EQ(std::sscanf(frames.substr(at, end - at).c_str(), "%d %d %d %d", &fx, &fy, &fw, &fh), 4) << frames;
+            EXPECT_LE(fy + fh, 720) << f << ": " << frames;
+        }
+    }
+    // The next start, on the same documents folder, in French at that volume.
+    auto props = r.documents.find("props.sav");
+    ASSERT_NE(props, r.documents.end()) << r.text();
+    auto again = play::play(Scenario()
+                                .throughTitle()
+                                .screen(480, 270)
+                                .frames(MENU + 2)
+                                .document("props.sav", props->second)
+                                .watch("page", pageTexts)
+                                .watch("settings", [] {
+                                    return GameProps::Props->get(rt::String("lang")).toString().utf8() + " " +
+                                           std::to_string(GameProps::volume("musicVolume"));
+                                }));
+    ASSERT_EQ(again.watches["page"].size(), size_t(MENU + 2)) << again.text();
+    EXPECT_EQ(again.watches["page"][MENU].substr(0, 16), "Nouvelle partie|");
+    EXPECT_EQ(again.watches["settings"][MENU], "fr 9");
 }
 
 }  // namespace title_play_test

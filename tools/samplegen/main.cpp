@@ -9,7 +9,8 @@
 //                                                run only the named steps of a run, in a run's order
 //                                                (a step reading what an earlier one wrote finds it
 //                                                in OUT_DIR): database, touchpad, sheets, catalogue,
-//                                                sounds, pictures, models, ambient, fonts, check
+//                                                sounds, pictures, icon, models, ambient, fonts,
+//                                                check
 //   qornval-samplegen --icons SAMPLES_DIR OUT_DIR   draw the desktop's icon of the game
 //                                                (samples/icon/) as OUT_DIR/<N>x<N>/apps/qornval.png
 // Sources are samples/content/*/; nothing is copied, and the same sources give the same bytes.
@@ -54,6 +55,8 @@ const GeneratorStep kSteps[] = {
     {"catalogue", samplegen::makeCatalogueSheets},
     {"sounds", samplegen::makeSounds},
     {"pictures", [](const std::filesystem::path&, const std::filesystem::path& out) { samplegen::makeStagedPictures(out); }},
+    // The window's icon, the desktop icon's drawing.
+    {"icon", samplegen::makeWindowIcon},
     {"models", samplegen::makeModels},
     {"ambient", samplegen::makeAmbient},
     // Last but the check: the fonts hold the characters of every text written before them.

@@ -44,7 +44,7 @@ function act_townsman() {
 // The card game of chance: nine cards, four pairs and the dealer's joker. The first game is fair;
 // after that the dealer makes sure of his money. Each pair found pays 10 gold.
 function act_gambler() {
-	if( !ask("A game of cards? Find the pairs, and mind the joker.") ) {
+	if( !this.ask("A game of cards? Find the pairs, and mind the joker.") ) {
 		this.talk("Your loss.");
 		return;
 	}

@@ -36,7 +36,7 @@ function act_gambler() {
 		this.talk("Go on, the sewers are east. Nobody will follow you there.");
 		return;
 	}
-	if( ask("Shall I bet on you?") ) {
+	if( this.ask("Shall I bet on you?") ) {
 		this.talk("Then win! There's 20 gold for you if you do.");
 		global.gold = global.gold + 20;
 		setFlag("won");

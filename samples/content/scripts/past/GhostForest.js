@@ -35,7 +35,7 @@ function on_grave4() {
 }
 
 function act_ghost() {
-	if( ask("Do you seek the demons' camp?") )
+	if( this.ask("Do you seek the demons' camp?") )
 		this.talk("North, past the last trees. Few come back.");
 	else
 		this.talk("Then why are you here?");

@@ -8,7 +8,7 @@ function init() {
 }
 
 function act_gmagus() {
-	if( !ask("Will you play against me?") ) {
+	if( !this.ask("Will you play against me?") ) {
 		this.talk("Then listen, and keep quiet.");
 		return;
 	}
@@ -26,7 +26,7 @@ function act_gmagus() {
 }
 
 function act_guard() {
-	if( !ask("The magus is gone. One more song?") )
+	if( !this.ask("The magus is gone. One more song?") )
 		return;
 	hero.lock = true;
 	hero.x = 8.5;

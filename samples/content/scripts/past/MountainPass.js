@@ -5,7 +5,7 @@ function act_hermit() {
 		this.talk("North lies the jail. The guards take whoever looks lost.");
 		return;
 	}
-	if( ask("Want some advice for 10 gold?") ) {
+	if( this.ask("Want some advice for 10 gold?") ) {
 		if( global.gold >= 10 ) {
 			global.gold = global.gold - 10;
 			this.talk("Keep your sword drawn near the rocks: bats nest there.");

@@ -27,7 +27,7 @@ function act_deza() {
 		getItem("VillageKey");
 		return;
 	}
-	if( ask("Shall we go to the village?") )
+	if( this.ask("Shall we go to the village?") )
 		this.talk("Then follow me, the door is south.");
 	else
 		this.talk("Take your time, but the elder does not like to wait.");

@@ -9,7 +9,7 @@ function on_enter() {
 }
 
 function act_prophet() {
-	if( ask("Do you hear the machines, child?") )
+	if( this.ask("Do you hear the machines, child?") )
 		this.talk("Then time itself calls you. Step on the old plate in the glade, then go east.");
 	else
 		this.talk("You will. Soon.");

@@ -16,7 +16,7 @@ function ambientFairy(out) {
 
 function act_prophet() {
 	this.talk("The Dalkins sent this medal for you. Their land, Demonia, is at war.");
-	if( !ask("Go to Demonia?") ) {
+	if( !this.ask("Go to Demonia?") ) {
 		this.talk("The medal will wait with me.");
 		return;
 	}
