@@ -61,7 +61,7 @@ pick PlayTestClimb3dLooks.TheClimbShowsItsBackdropVadidLandsBesideTheHeroAndNoRo
 pick PlayTestWorldMap.ThePresentMapAsTheReadmeShowsIt-present styles/worldmap2d
 pick PlayTestWorldMap.TheFutureMapAsTheReadmeShowsIt-futur styles/worldmap
 pick PlayTestShooter.KeysFlyTheWavesTheBossAndLeave-flight styles/shooter
-pick PlayTestVersus.MatchPictures-fireball1040 styles/versus
+pick PlayTestVersus.MatchPictures-fireball960 styles/versus
 pick PlayTestTactics.TheCampsBattleIsPlayedAndWon-moving styles/tactics
 pick PlayTestLabo.TheBattleIsWonAndTallied-bolts styles/laboratory
 pick PlayTestBrawler.KeysClearTheFirstScreenAndLearnTheSpinningKick-fight styles/brawler

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
 
 #include "game/Game.h"
 #include "game/GameProps.h"
@@ -44,6 +46,7 @@
 #include "map/fx/DeformShader.h"
 #include "map/fx/DepthAlpha.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 #include "ui/UI.h"
@@ -155,12 +158,44 @@ void Sprite3d::setModelId(int32_t id) {
     set_rotation(r);
 }
 
-rt::Ref<h3d::scene::Object> Sprite3d::makeBox() {
+std::function<void(const std::string&)> Sprite3d::onPlaceholder;
+
+void Sprite3d::notePlaceholder(const std::string& line) {
+    rt::log::info(line);
+    if (onPlaceholder) onPlaceholder(line);
+}
+
+namespace sprite3d_detail {
+namespace {
+
+// The box that stands for a missing model: it says so the first time the scene draws it (an
+// entity that takes its sprite off the scene at once, a spawn point or the lamps' puzzle, shows
+// nothing and says nothing).
+class PlaceholderBox : public h3d::scene::Mesh {
+public:
+    std::string note;
+    void emit(h3d::scene::SceneContext& ctx) override {
+        if (!note.empty()) Sprite3d::notePlaceholder(std::exchange(note, std::string()));
+        Mesh::emit(ctx);
+    }
+};
+
+}  // namespace
+}  // namespace sprite3d_detail
+
+std::string Sprite3d::pendingPlaceholder(const h3d::scene::Object* o) {
+    auto* box = dynamic_cast<const sprite3d_detail::PlaceholderBox*>(o);
+    return box ? box->note : std::string();
+}
+
+rt::Ref<h3d::scene::Object> Sprite3d::makeBox(const std::string& note) {
     auto c = rt::create<h3d::prim::Cube>(0.8, 0.8, 1.5);
     c->unindex();
     c->addNormals();
     c->translate(-0.4, -0.4, 0);
-    return rt::create<h3d::scene::Mesh>(c);
+    auto box = rt::create<sprite3d_detail::PlaceholderBox>(c);
+    box->note = note;
+    return box;
 }
 
 rt::String Sprite3d::modelFile(const rt::String& name, int32_t id) {
@@ -187,8 +222,9 @@ void Sprite3d::init() {
             // A model or texture file the packs lack is a fault of the content: traced, and a dark
             // red box marks the entity where its model should be. Other errors pass on.
             if (!sprite3d_detail::notFound(e)) throw;
-            rt::trace(e.value());
-            obj = makeBox();
+            rt::String lacking = e.as<hxd::fs::NotFound>()->path;
+            obj = makeBox(lacking == modelPath ? "missing model " + modelPath.utf8() + " (" + kind.toString().utf8() + ")"
+                                               : "missing texture " + lacking.utf8() + " of model " + modelPath.utf8());
             globalColor->set(0.7, 0, 0, 1);
         }
     } else if (kind.tag == K::EActive && kind.name == "Particles") {
@@ -199,7 +235,7 @@ void Sprite3d::init() {
         if (!obj) obj = rt::create<h3d::scene::Object>();
     } else {
         // A kind the model table has no model for: a magenta box marks it.
-        obj = makeBox();
+        obj = makeBox("missing model for " + kind.toString().utf8() + ": the model table names none");
         globalColor->set(0.7, 0, 0.7, 1);
     }
     isFx = kind.tag == K::EProjectile || kind.tag == K::EFx;

@@ -5,8 +5,10 @@
 // their name mapping, smooth transitions, partial blends and model events, and the model table.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -185,8 +187,17 @@ public:
     static void cleanup();
     // The engine's out-of-memory hook: forgets the animations.
     static void outOfMemory();
-    // The box 0.8 x 0.8 x 1.5 standing on its base that marks a missing model (a kind without one).
-    static rt::Ref<h3d::scene::Object> makeBox();
+    // The box 0.8 x 0.8 x 1.5 standing on its base that marks a missing model (a kind without one);
+    // a note given is said (notePlaceholder) the first time the box is drawn.
+    static rt::Ref<h3d::scene::Object> makeBox(const std::string& note = std::string());
+    // A placeholder drawn for content the packs lack (an animation's name label, the box of a
+    // missing model or texture): one progress line (--verbose) that says "missing animation",
+    // "missing model" or "missing texture" and names the model, and the hook below, by which the
+    // play-tests refuse them.
+    static void notePlaceholder(const std::string& line);
+    // What a placeholder box not yet drawn will say ("" for any other object).
+    static std::string pendingPlaceholder(const h3d::scene::Object* o);
+    static std::function<void(const std::string&)> onPlaceholder;
 
 private:
     void attachWeapon();

@@ -365,6 +365,8 @@ void Sprite3d::showMissing(const rt::String& name, const OptionsRef& opts) {
     if (!game || !game->ui || !game->ui->s2d) return endUnlabelled();
     auto label = rt::create<h2d::Text>(game->ui->getFont(), game->ui->s2d);
     label->set_text(name);
+    notePlaceholder("missing animation \"" + name.utf8() + "\" of model " +
+                    (modelPath.isNull() ? std::string("(none)") : modelPath.utf8()) + " (" + kind.toString().utf8() + ")");
     label->dropShadow = h2d::Text::DropShadow{1, 1, 0, 0.5};
     animText = label;
     placeLabel(*label);

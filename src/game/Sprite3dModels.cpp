@@ -48,6 +48,8 @@ const char* projectileModel(ent::ProjectileKind::Tag t) {
     using P = ent::ProjectileKind;
     switch (t) {
     case P::PNut: return "fx/squirrelattack";
+    // The cave spider's web had no model: the box marking a missing one was drawn where it flew.
+    case P::PSpiderWeb: return "fx/spiderweb";
     case P::PSpore: return "fx/spore01";
     case P::PSpore2:
     case P::PJabbaBall: return "monsters/SpikeBall";

@@ -202,6 +202,23 @@ void BigNumber::playFx(double speed) {
 
 // ---- caption
 
+namespace bar_detail {
+
+// The rows of a caption's letters' ink, from the top of its line: [top, bottom).
+bool inkRows(BigText& t, int& top, int& bottom) {
+    if (!t.tf || !t.tf->font) return false;
+    top = 1 << 20, bottom = -(1 << 20);
+    for (int i = 0; i < t.tf->text.length(); i++) {
+        h2d::FontChar* g = t.tf->font->getGlyph(t.tf->text.charCodeAt(i));
+        if (!g || !g->t || g->t->height <= 0) continue;
+        top = std::min(top, int(g->t->dy));
+        bottom = std::max(bottom, int(g->t->dy + g->t->height));
+    }
+    return bottom > top;
+}
+
+}  // namespace bar_detail
+
 void BigText::construct(const rt::String& text, const rt::Ref<h2d::Sprite>& parent) {
     Super::construct(parent);
     set_text(text);
@@ -314,7 +331,12 @@ rt::String Bar::set_text(const rt::String& t) {
         bigText = nullptr;
         if (!t.isNull()) {
             bigText = rt::create<BigText>(t, self);
-            bigText->setPos(fg->x + (width - bigText->get_width()) * 0.5, 2);
+            // The name's letters stand in the middle of the plate's height: at y 2 the small face's
+            // baseline fell on the plate's lower rim and its letters hung below it.
+            double y = 2;
+            if (int top = 0, bottom = 0; bg && bg->tile && bar_detail::inkRows(*bigText, top, bottom))
+                y = std::floor((bg->tile->height - (bottom - top)) * 0.5) - top;
+            bigText->setPos(fg->x + (width - bigText->get_width()) * 0.5, y);
             bigText->alpha = 0.85;
         }
         break;
@@ -381,8 +403,10 @@ std::optional<Icon> Bar::set_icon(const std::optional<Icon>& i) {
         case BarKind::Life:
         case BarKind::LifeT: iconBmp->setPos(-9, -1); break;
         case BarKind::XP: iconBmp->setPos(-10, -1); break;
+        // The skull stands beside the plate's right end, in the middle of its height: at
+        // (width - 2, -4) it sat over the plate's corner and the end of the fill.
         case BarKind::BossLife:
-        case BarKind::RebossLife: iconBmp->setPos(width - 2, -4); break;
+        case BarKind::RebossLife: iconBmp->setPos(bg && bg->tile ? bg->tile->width + 1 : width - 2, bg && bg->tile ? 1 : -4); break;
         case BarKind::AirMeter: iconBmp->setPos(width, -3); break;
         case BarKind::ShootBar: iconBmp->setPos(5, -7); break;
         case BarKind::TimeBattle: break;

@@ -218,6 +218,12 @@ void Dialog::construct(const rt::String& text0, rt::Callback<void()> end, rt::Re
     width = WIDTH;
     height = HEIGHT;
     speaker = getNpcInfos(speakerEntity.get());
+    // The joystick moves no one while the box speaks, and its ring lay over the words of a box in
+    // the screen's lower left: it goes while the box shows.
+    if (game->input && game->input->isJoyVisible && !options.noBG.value_or(false)) {
+        game->input->showPad(false);
+        padHidden = true;
+    }
     auto* heroSprite = game->hero ? game->hero->sprite.get() : nullptr;
     left = speakerEntity && speakerEntity->sprite && heroSprite && speakerEntity->sprite->x < heroSprite->x - 0.5;
     if (options.left) left = *options.left;
@@ -386,6 +392,9 @@ void Dialog::update(double dt) {
 
 void Dialog::remove() {
     rt::Ref<Dialog> keep(this);  // the window list may have held the last reference
+    // Given back before the completion, which may open the next box (that one takes it again).
+    if (padHidden && game && game->input) game->input->showPad(true);
+    padHidden = false;
     Super::remove();
     // The typing step holds the box: a removed box types no more.
     event->clear(true);

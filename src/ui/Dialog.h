@@ -49,6 +49,7 @@ public:
 
     bool left = false;
     bool top = false;
+    bool padHidden = false;  // the box took the touch pad's joystick off the screen (it gives it back)
     rt::String text;  // as given, before the name prefix and the page breaking
     DialogOptions options;
     rt::Ref<ent::Entity> who;

@@ -192,9 +192,9 @@ TEST_F(Sprite3dTest, ModelFilesAndWhatInitShows) {
     npc->setModelId(1);
     EXPECT_EQ(str(npc->modelPath), "futur/chars/Apprentice/Model02.FBX");
     EXPECT_FALSE(npc->weapon);
-    // A missing model: traced, the red box.
+    // A missing model: the red box, which names the model as it is first drawn.
     auto spider = make(EntityKind::mob(String("ZBat")));
-    EXPECT_TRUE(traces.has("futur/monsters/Bat/Model.FBX")) << (traces.lines.empty() ? "" : traces.lines[0]);
+    EXPECT_EQ(Sprite3d::pendingPlaceholder(spider->obj.get()), "missing model futur/monsters/Bat/Model.FBX (EMob(ZBat))");
     EXPECT_NEAR(spider->get_color()->x, 0.7, 1e-9);
     EXPECT_EQ(spider->get_color()->z, 0);
     ASSERT_EQ(spider->getMeshes().size(), 1u);

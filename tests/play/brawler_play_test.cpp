@@ -59,7 +59,7 @@ int numberAfter(const std::string& line, const std::string& key) {
 TEST(PlayTestBrawler, KeysClearTheFirstScreenAndLearnTheSpinningKick) {
     Scenario s;
     const int N = std::getenv("QV_BRAWL_FRAMES") ? std::atoi(std::getenv("QV_BRAWL_FRAMES")) : 1700;
-    s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight);
+    s.halfScreen().atChapter(Step::Dd).frames(N).watch("fight", fight);  // the gallery's size
     for (int f = 10; f < N; f++) s.call(f, [] { steer(); });
     // Mid-kick: the third blow of a chain (the frames of the first kick, 541 to 553).
     s.screenshot(547, "fight").screenshot(1075, "arrow");
@@ -86,7 +86,10 @@ TEST(PlayTestBrawler, KeysClearTheFirstScreenAndLearnTheSpinningKick) {
     // its red carpet under the fighters.
     ASSERT_EQ(r.pictures.size(), 2u) << r.text();
     const auto& p = r.pictures[0];
-    EXPECT_TRUE(play::near(p.at(10, 10), 0x3A2416FF, 24)) << std::hex << p.at(10, 10);
+    int rim = 0;
+    for (int y = 0; y < 80; y++)
+        for (int x = 0; x < 40; x++) rim += play::near(p.at(x, y), 0x3A2416FF, 24);
+    EXPECT_GT(rim, 10) << "the HUD frame's dark rim in the corner";
     auto grey = [](int red, int green, int blue) {
         return std::abs(red - green) < 24 && std::abs(green - blue) < 24 && std::abs(red - blue) < 30;
     };

@@ -172,7 +172,7 @@ std::vector<std::pair<int, int>> whiteColumns(const play::Report::Picture& p, in
 // counters read as whole digits: the hero's life "20" is two white blobs standing as one number
 // (the gap between them narrower than a digit), the gambler's life "3" and gold "0" one each
 // (digits of separate segments broke into specks at the board's size). In the battle, the damage
-// burst on the gambler's side leaves his life and gold whole.
+// burst on the gambler's side leaves his life and gold, their digits and their icons, whole.
 TEST(PlayTestCardGame, TheDuelInPictures) {
     auto s = duel(false, 710);
     s.halfScreen();
@@ -206,6 +206,17 @@ TEST(PlayTestCardGame, TheDuelInPictures) {
             auto blobs = whiteBlobs(p, c.x0, c.y0, c.x1, c.y1);
             ASSERT_EQ(blobs.size(), c.digits) << c.what << ": " << ::testing::PrintToString(blobs);
             EXPECT_GE(blobs.back(), 100) << c.what;
+        }
+        // Each side's heart and coin by its plates, whole: the burst stands clear of them (it
+        // covered the gambler's, drawn at its place on the table).
+        for (int x : {467, 503}) {
+            int heart = 0, coin = 0;
+            for (int y = 35; y < 52; y++)
+                for (int i = x - 8; i < x + 8; i++) heart += play::near(p.at(i, y), 0xFF3B3BFF, 40);
+            for (int y = 78; y < 95; y++)
+                for (int i = x - 8; i < x + 8; i++) coin += play::near(p.at(i, y), 0xFFFF44FF, 40);
+            EXPECT_GT(heart, 40) << "the heart at x " << x;
+            EXPECT_GT(coin, 40) << "the coin at x " << x;
         }
         auto runs = whiteColumns(p, hero.x0, hero.y0, hero.x1, hero.y1);
         ASSERT_EQ(runs.size(), 2u) << ::testing::PrintToString(runs);

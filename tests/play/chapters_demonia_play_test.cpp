@@ -17,6 +17,7 @@
 #include "ent/HeroApi.h"
 #include "ent/t/Fighter.h"
 #include "game/Game.h"
+#include "game/Input.h"
 #include "game/State.h"
 #include "logic/TacticsIA.h"
 #include "play/chapter_steps.h"
@@ -25,6 +26,7 @@
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/TacticsStrategy.h"
+#include "h2d/Graphics.h"
 #include "ui/UI.h"
 
 namespace chapters_demonia_play_test {
@@ -141,6 +143,15 @@ void playDemoniaStep(Step step, Step next, int frames, int recruits = 0) {
         return player->log;
     });
     s.watch("short", [next] { return chapters::shortOf(next); });
+    // A speech box on screen with the touch pad's joystick ring still shown: the ring lay over the
+    // words of a box in the screen's lower left (the war camp's townsman).
+    s.watch("ring", [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->ui || !g->input || !g->input->pad || !g->input->pad->visible) return std::string("-");
+        for (auto& w : g->ui->windows)
+            if (dynamic_cast<ui::Dialog*>(w.get())) return std::string("over a speech box");
+        return std::string("-");
+    });
     chapters::loadThroughTitle(s, 5, [step] { chapters::writeChapter(step); });
     chapters::endOnceReached(s, next, 5 + chapters::TURN, frames);
     auto r = play::run(s);
@@ -164,6 +175,10 @@ void playDemoniaStep(Step step, Step next, int frames, int recruits = 0) {
     EXPECT_EQ(count(" wait "), 0) << log;
     EXPECT_EQ(count(" recruit;"), recruits) << log;
     EXPECT_TRUE(r.errors.empty()) << r.text();
+    int ringOver = -1;
+    for (size_t f = 0; f < r.watches["ring"].size() && ringOver < 0; f++)
+        if (r.watches["ring"][f] != "-") ringOver = int(f);
+    EXPECT_EQ(ringOver, -1) << "the joystick's ring shown with a speech box";
     if (::testing::Test::HasFailure())
         for (size_t f = 0; f < shortLines.size(); f += 50)
             std::printf("%zu %s | %s | %s\n", f, r.watches["level"][f].c_str(), r.watches["army"][f].c_str(),

@@ -26,7 +26,9 @@
 #include "play/actives_play.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
+#include "play/hud_panels.h"
 #include "play/walk_arrow.h"
+#include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
@@ -396,17 +398,51 @@ TEST(PlayTestAdventureChapters, Village) {
     EXPECT_NE(std::find(st.begin(), st.end(), "pushed"), st.end()) << "the stone did not move";
 }
 
-// The forest of the present: the plate in the glade opens the grid, the time machine's pad throws
-// the hero into the past, where Deza comes to by the road, hears his name and joins him, and the
-// checkpoint by the road teaches saving.
+// The forest of the present: the plate in the glade opens the grid, and the hero's line names the
+// way on, the time machine's pad behind it. Walked past half on it, along the road's lower side to
+// its end, the pad does nothing; stood on fully, it throws the hero into the past, where Deza comes
+// to by the road, hears his name and joins him, and the checkpoint by the road teaches saving.
 TEST(PlayTestAdventureChapters, Forest) {
-    const int frames = 2200;
+    const int frames = 2400;
+    constexpr size_t HALF_ON = 5, ONTO_PAD = 8;  // the legs that pass half on the pad and walk onto it
     auto o = playStep(Step::Forest, Step::Forest2, frames,
-                      {walkTo(10.5, 6.9), walkTo(10.5, 8.9), readUntil([] { return true; }), walkTo(16.5, 6.9, true),
-                       walkTo(18.5, 5.5, true), walkUntil(RIGHT, [] { return levelIs("Forest", 0); }),
-                       readUntil([] { return !heroHeld(); }), walkTo(7.5, 6.9), walkTo(5.5, 6.9), walkTo(5.5, 5.6),
-                       actTowards(UP), readUntil([] { return chapters::shortOf(Step::Forest2).empty(); })});
+                      {walkTo(10.5, 6.9), walkTo(10.5, 8.9), readUntil([] { return true; }), walkTo(16.5, 6.4, true),
+                       walkUntil(UP, [] { return heroY() <= 6.2; }), walkUntil(RIGHT, [] { return heroX() >= 20.3; }),
+                       readUntil([] { return route.t >= 30; }), walkTo(20.5, 5.6),
+                       walkUntil(LEFT, [] { return levelIs("Forest", 0); }), readUntil([] { return !heroHeld(); }),
+                       walkTo(7.5, 6.9), walkTo(5.5, 6.9), walkTo(5.5, 5.6), actTowards(UP),
+                       readUntil([] { return chapters::shortOf(Step::Forest2).empty(); })},
+                      [](Scenario& s) {
+                          s.watch("text", [] {
+                              if (Game* g = game(); g && g->ui)
+                                  for (auto& w : g->ui->windows)
+                                      if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) return d->text.utf8();
+                              return std::string();
+                          });
+                      });
     expectReached(o, frames);
+    auto& level = o.report.watches["level"];
+    auto& leg = o.report.watches["leg"];
+    auto& hero = o.report.watches["hero"];
+    auto& text = o.report.watches["text"];
+    // The line the plate brings as the hero steps on it names the pad.
+    std::string line;
+    for (size_t f = 0; f < text.size() && line.empty(); f++)
+        if (leg[f] == "1") line = text[f];
+    EXPECT_NE(line.find("pad"), std::string::npos) << "the plate's line: " << line;
+    // Half on the pad, in passing along the road's lower side (about half of his feet's box on the
+    // pad's), nothing happened; the pad took him once he walked fully onto it.
+    double passedOn = -1;
+    for (size_t f = 0; f < hero.size(); f++) {
+        double x = 0, y = 0;
+        if (leg[f] == std::to_string(HALF_ON) && std::sscanf(hero[f].c_str(), "%lf %lf", &x, &y) == 2 && std::abs(x - 19.5) < 0.2)
+            passedOn = std::clamp((5.9 - (y - 0.6)) / 0.6, 0.0, 1.0);
+    }
+    EXPECT_GE(passedOn, 0.4) << "did not pass half on the pad";
+    EXPECT_LE(passedOn, 0.85) << "did not pass half on the pad";
+    size_t past = std::find(level.begin(), level.end(), "Forest 0") - level.begin();
+    ASSERT_LT(past, level.size());
+    EXPECT_EQ(leg[past], std::to_string(ONTO_PAD)) << hero[past];
 }
 
 // The past forest with Deza: the two of them move the trunk on the east road, which goes on to the
@@ -416,6 +452,81 @@ TEST(PlayTestAdventureChapters, Forest2) {
     auto o = playStep(Step::Forest2, Step::MPass, frames,
                       {walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); })});
     expectReached(o, frames);
+}
+
+// The same way on as a new player takes it, at the first level (30 life, as the story's route
+// leaves a player who fought little): through the trunk into the mountain pass, where he stands a
+// few seconds pressing nothing, as one does on arriving, and then walks the road north to the
+// jail. He lives, and his figure never goes under the HUD's panels.
+TEST(PlayTestAdventure, ANewPlayerArrivesInThePassWithAMomentToActAndWalksOn) {
+    constexpr int IDLE = 360;  // frames the player looks before pressing anything (6 s)
+    const int frames = 2200;
+    Scenario s;
+    s.frames(frames).screen(1280, 720).watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    s.watch("leg", [] { return std::to_string(route.at); });
+    s.watch("hud", [] { return inLevel("MountainPass") ? hud_panels::heroMeets() : std::string("-"); });
+    chapters::loadThroughTitle(s, 5, [] {
+        chapters::writeChapter(Step::Forest2, [](State& st) {
+            st.level = State::get(Step::Forest)->level;
+            st.life = st.level->life;
+        });
+    });
+    s.call(5 + chapters::TURN - 1, [] {
+        route = Route();
+        // A blow may throw him back west into the forest: then he walks in again.
+        static Leg east, north, road;
+        east = walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); });
+        road = walkTo(13, 5.9);
+        north = walkThrough(UP, 13, [] { return inLevel("Jail"); });
+        route.legs = {east,
+                      [](int t) {
+                          releaseAll();
+                          return t >= IDLE;
+                      },
+                      [](int t) {
+                          static bool onRoad = false;
+                          if (inLevel("Forest")) onRoad = false, east(t);
+                          else if (!onRoad) onRoad = road(t);
+                          else north(t);
+                          return inLevel("Jail");
+                      }};
+        frameNow = 5 + chapters::TURN - 1;
+    });
+    for (int f = 5 + chapters::TURN; f < frames; f++)
+        s.call(f, [] {
+            pilot();
+            static int inJail = 0;
+            if (inLevel("Jail") && ++inJail == 5) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
+    auto r = play::run(s);
+    auto& level = r.watches["level"];
+    auto& hero = r.watches["hero"];
+    auto& hud = r.watches["hud"];
+    ASSERT_FALSE(level.empty()) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    std::string trace;
+    for (size_t f = 0; f < hero.size(); f += 20) trace += std::to_string(f) + ":" + r.watches["leg"][f] + "@" + hero[f] + " ";
+    size_t arrived = std::find(level.begin(), level.end(), "MountainPass 0") - level.begin();
+    ASSERT_LT(arrived, level.size()) << trace;
+    int lowest = 1000, under = 0, firstHurt = -1, full = -1;
+    for (size_t f = arrived; f < hero.size() && level[f] == "MountainPass 0"; f++) {
+        int life = 1000;
+        if (auto p = hero[f].find("life "); p != std::string::npos) life = std::stoi(hero[f].substr(p + 5));
+        if (full < 0) full = life;
+        if (firstHurt < 0 && life < full) firstHurt = int(f - arrived);
+        lowest = std::min(lowest, life);
+        if (hud[f] != "-" && !hud[f].empty() && under++ == 0)
+            ADD_FAILURE() << "under the HUD at frame " << f << ":" << hud[f] << " " << hero[f];
+    }
+    std::printf("arrived at frame %zu, first hurt %d frames later; lowest life in the pass %d; %d frames under the HUD\n",
+                arrived, firstHurt, lowest, under);
+    EXPECT_TRUE(firstHurt < 0 || firstHurt > IDLE) << "hurt " << firstHurt << " frames after he arrived\n" << trace;
+    EXPECT_GT(lowest, 0) << trace;
+    EXPECT_EQ(level.back(), "Jail 0") << trace;
 }
 
 

@@ -22,7 +22,10 @@
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/Sprite.h"
+#include "h2d/Anim.h"
 #include "h2d/Bitmap.h"
+#include "h2d/Layers.h"
+#include "h2d/Tile.h"
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
 #include "game/State.h"
@@ -32,6 +35,7 @@
 #include "map/Level.h"
 #include "play/harness.h"
 #include "play/rhythm_presser.h"
+#include "play/scene_rects.h"
 #include "ui/UI.h"
 
 namespace ddr_play_test {
@@ -163,7 +167,35 @@ TEST(PlayTestDDR, TheStageInPlayInAPicture) {
         }
         return std::string("-");
     });
+    // The judgements on screen over the notes still falling: "n/m", m judgement texts shown (not
+    // yet faded) and n of them over a falling note, read in the level's 2D root.
+    s.watch("judged", [] {
+        auto* g = Game::inst.get();
+        if (!g || !g->DDR || !g->level || !g->level->root2d) return std::string("-");
+        auto* root = g->level->root2d.get();
+        std::vector<scene_rects::Rect> notes;
+        for (auto& b : g->DDR->musicBalls)
+            if (b && !b->isBack && b->parent)
+                if (auto* t = b->getFrame()) notes.push_back(scene_rects::inBox(b.get(), root, t->dx, t->dy, t->dx + t->width, t->dy + t->height, "a note"));
+        int shown = 0, over = 0;
+        for (auto& c : root->children)
+            for (auto& cc : c->children)
+                if (auto* t = dynamic_cast<h2d::Text*>(cc.get()); t && c->alpha > 0.3 && (t->text == rt::String("PERFECT") || t->text == rt::String("GOOD"))) {
+                    shown++;
+                    auto letters = scene_rects::ink(*t, root);
+                    for (auto& n : notes) over += scene_rects::overlap(letters, n) ? 1 : 0;
+                }
+        return std::to_string(over) + "/" + std::to_string(shown);
+    });
     auto report = play::play(s);
+    // Every hit's judgement stood clear of the notes still falling.
+    {
+        int judged = 0, over = 0;
+        for (auto& v : report.watches["judged"])
+            if (v != "-") over += std::stoi(v), judged += std::stoi(v.substr(v.find('/') + 1));
+        EXPECT_GT(judged, 100) << "judgements shown";
+        EXPECT_EQ(over, 0) << "judgements over falling notes";
+    }
     // A hit's flare is gone within ten frames, before it stands wide beside the counter; and
     // never a second count on screen.
     {

@@ -215,6 +215,7 @@ TEST(PlayTestDeadEnds, ALostRhythmDuelEndsInTheGameOverAndPlaysOn) {
         play::KeyTaps taps;
         play::HeldKeys keys;
         int t = 0, duelFor = 0, menuFor = 0, walked = 0;
+        bool lost = false;  // the duel was lost: from then on the player plays on
         std::vector<int32_t> up;
     };
     auto p = std::make_shared<Player>();
@@ -237,8 +238,10 @@ TEST(PlayTestDeadEnds, ALostRhythmDuelEndsInTheGameOverAndPlaysOn) {
             // The game-over menu: confirm once its keys count.
             p->menuFor = fight_watch::gameOverShown() ? p->menuFor + 1 : 0;
             if (p->menuFor > 20 && tap) return p->taps.tap(SDLK_g);
-            // Played on: the hero walks west a while.
-            if (!g->logic->died && g->hero->life > 0 && !g->DDR && !textShown() && p->walked < 40) {
+            // Played on: the hero walks west a while (not while the script still takes him to the
+            // stage and the duel has yet to begin).
+            p->lost = p->lost || g->logic->died || g->hero->life <= 0;
+            if (p->lost && !g->logic->died && g->hero->life > 0 && !g->DDR && !textShown() && p->walked < 40) {
                 p->walked++;
                 p->keys.holdDir(Dir::LEFT);
             } else {

@@ -584,6 +584,9 @@ TEST(PlayTestFights, Tactics) {
     const int N = 5000;
     auto pilot = std::make_shared<TacticsPilot>();
     auto s = toTheCamp(N, pilot);
+    // A draw of the troops' choices in which the great priest is left out of the party's reach
+    // long enough to charge and throw (on most draws the party reaches him first).
+    s.seed(13);
     auto r = play::play(s);
     auto& w = r.watches["battle"];
     ASSERT_FALSE(w.empty()) << r.text();

@@ -23,12 +23,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <typeinfo>
 
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Program.h"
+#include "game/Sprite3d.h"
 #include "ent/z/Hero.h"
 #include "h3d/Matrix.h"
 #include "map/fx/Scene.h"
@@ -73,6 +75,8 @@ double virtualClock() { return now; }
 struct Child {
     const Scenario* scenario = nullptr;
     bool refuseDeveloperKeys = false;  // the scenario's, or a chapter case's
+    bool refusePlaceholders = false;   // likewise
+    std::set<std::string> placeholders;  // those reported, each once
     Report report;
     int frame = -1;  // the frame being run; -1 before the frame loop
     bool listening = false;
@@ -307,10 +311,29 @@ constexpr const char* kRefusedKey = "developer key ";
 // or proven by its own fight case, the chapter case starting past it.
 constexpr const char* kChapterSuite = "PlayTestAdventureChapters";
 
-bool refusesDeveloperKeys(const Scenario& s) {
-    if (s.refuseDeveloperKeys) return true;
+bool inChapterSuite() {
     const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
     return t && std::string(t->test_suite_name()) == kChapterSuite;
+}
+
+bool refusesDeveloperKeys(const Scenario& s) { return s.refuseDeveloperKeys || inChapterSuite(); }
+
+// The prefix of the failure a refused placeholder reports.
+constexpr const char* kPlaceholder = "placeholder drawn: ";
+
+// Each distinct placeholder once: a failure when the scenario refuses them, and with
+// QV_PLAY_PLACEHOLDERS=FILE a line "<Suite>.<Case>: <what>" appended to FILE, so that a run of the
+// whole suite lists what the sample lacks wherever any case meets it.
+void notePlaceholder(const std::string& line) {
+    if (!child->placeholders.insert(line).second) return;
+    if (child->refusePlaceholders) child->report.errors.push_back({child->frame, kPlaceholder + line});
+    if (const char* file = std::getenv("QV_PLAY_PLACEHOLDERS"); file && *file)
+        if (std::FILE* f = std::fopen(file, "a")) {
+            const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : "play";
+            std::fprintf(f, "%s: %s\n", name.c_str(), line.c_str());
+            std::fclose(f);
+        }
 }
 
 void recordEvent(const rt::Ref<hxd::Event>& e) {
@@ -657,6 +680,8 @@ void loadDrivers() {
     c.begun = cpuNow();
     c.scenario = &s;
     c.refuseDeveloperKeys = refusesDeveloperKeys(s);
+    c.refusePlaceholders = s.refusePlaceholders || inChapterSuite();
+    Sprite3d::onPlaceholder = notePlaceholder;
     for (auto& e : s.schedule) c.byFrame.push_back(&e);
     std::stable_sort(c.byFrame.begin(), c.byFrame.end(), [](const Scenario::Entry* a, const Scenario::Entry* b) { return a->frame < b->frame; });
     child = &c;
@@ -821,6 +846,10 @@ Scenario& Scenario::timeout(int seconds) {
 
 Scenario& Scenario::playerKeysOnly() {
     refuseDeveloperKeys = true;
+    return *this;
+}
+Scenario& Scenario::noPlaceholders() {
+    refusePlaceholders = true;
     return *this;
 }
 

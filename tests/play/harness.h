@@ -105,6 +105,10 @@ public:
     // PlayTestAdventureChapters) refuse them without asking: the story is played by the player's
     // keys; the speed keys (Shift, R, T, Y) stay free for the long walks.
     Scenario& playerKeysOnly();
+    // Refuses the placeholders the game draws for content the sample lacks (a 3D model's
+    // animation shown as its name, the box of a missing model or texture): each distinct one fails
+    // the test. The chapter cases (PlayTestAdventureChapters) refuse them without asking.
+    Scenario& noPlaceholders();
 
     struct Entry {
         int frame;
@@ -130,6 +134,7 @@ public:
     int expectedStatus = 0;
     int timeoutSeconds = 120;
     bool refuseDeveloperKeys = false;
+    bool refusePlaceholders = false;
 
 private:
     Scenario& at(int frame, std::function<void()> act);

@@ -60,7 +60,8 @@ TEST(PlayTestHero3dAnims, JumpsAndStrokesPlayHisModelsAnimationsWithNoNameOnScre
         // His model plays what he asks for, and no label names it.
         EXPECT_EQ(v.substr(v.find(' ')), " 1 -") << "frame " << f << ": " << v;
     }
-    for (const char* a : {"stand", "run_sword", "jump01", "jump02", "attack"}) EXPECT_TRUE(seen.count(a)) << a << " never played";
+    // With his sword worn, his second jump is the one with the sword drawn.
+    for (const char* a : {"stand", "run_sword", "jump01", "jump02_sword", "attack"}) EXPECT_TRUE(seen.count(a)) << a << " never played";
     // Near the climb's west end the view stops at the rock's west column: the floor reaches the
     // screen's left edge (its lowest sixth is the rock), not the blank past the level's edge.
     ASSERT_EQ(r.pictures.size(), 2u);

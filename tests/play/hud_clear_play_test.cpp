@@ -18,7 +18,7 @@
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "play/harness.h"
-#include "play/screen_box.h"
+#include "play/hud_panels.h"
 #include "ui/UI.h"
 
 namespace hud_clear_play_test {
@@ -27,23 +27,11 @@ using play::Scenario;
 
 namespace {
 
-using play::Box;
-using play::onScreen;
-
 // "<level> <x> <y> | <the panels the hero's figure meets>": empty after the bar when none.
 std::string overlap() {
     Game* g = Game::inst.get();
-    if (!g || !g->hero || !g->level || !g->ui || !g->sfx || !g->ui->s2d) return "-";
-    if (!g->hero->sprite->anim) return "-";
-    Box hero = onScreen(*g->hero->sprite->anim, g->sfx->get_zoom());
-    int hz = g->ui->s2d->get_zoom();
-    std::string met;
-    auto test = [&](const char* name, h2d::Sprite* s) {
-        if (s && s->visible && s->parent && onScreen(*s, hz).meets(hero)) met += std::string(" ") + name;
-    };
-    test("status", g->ui->statusBg.get());
-    test("menu", g->ui->menuIcon.get());
-    if (g->ui->energyBar) test("power", g->ui->energyBar->root.get());
+    std::string met = hud_panels::heroMeets();
+    if (met == "-" || !g->level) return "-";
     char b[96];
     std::snprintf(b, sizeof b, "%s %.2f %.2f |", g->level->id().utf8().c_str(), g->hero->sprite->x, g->hero->sprite->y);
     return b + met;

@@ -28,7 +28,9 @@
 #include "game/GameProps.h"
 #include "game/Scroll.h"
 #include "game/State.h"
+#include "h2d/Anim.h"
 #include "h2d/HtmlText.h"
+#include "h2d/Tile.h"
 #include "h2d/Scene.h"
 #include "logic/LaboModeIA.h"
 #include "logic/LaboUI.h"
@@ -36,9 +38,11 @@
 #include "map/fx/Env.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
+#include "play/scene_rects.h"
 #include "rt/Object.h"
 #include "ui/ATB.h"
 #include "ui/LaboVictory.h"
+#include "ui/Cursor.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
@@ -203,6 +207,26 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
             }
     });
     s.watch("battle", battleState);
+    // The pointer of a settled action menu: the leftmost column of its arrow's ink on the HUD
+    // (the frame's pixels read from the pointer's picture), "-" without such a menu.
+    s.watch("pointer", [] {
+        static play::SamplePng pointer("ui/cursor.png");
+        auto* g = Game::inst.get();
+        if (!g || !g->ui || !pointer.px) return std::string("-");
+        for (auto& w : g->ui->windows) {
+            auto* m = dynamic_cast<ui::SelectMenu*>(w.get());
+            if (!m || !m->inLaboMode || m->isHidding || m->get_x() < 4 || !m->cursor || !m->cursor->sub) continue;
+            h2d::Tile* t = m->cursor->sub->getFrame();
+            if (!t) continue;
+            int inkLeft = -1;
+            for (int x = 0; x < t->width && inkLeft < 0; x++)
+                for (int y = 0; y < t->height && inkLeft < 0; y++)
+                    if ((pointer.at(t->x + x, t->y + y) & 0xFF) > 0x80) inkLeft = x;
+            auto r = scene_rects::inBox(m->cursor->sub.get(), nullptr, t->dx + inkLeft, t->dy, t->dx + t->width, t->dy + t->height, "");
+            return std::to_string(int(std::floor(r.x0)));
+        }
+        return std::string("-");
+    });
     s.watch("done", [] {
         std::string d;
         for (auto& x : done) d += x + " ";
@@ -281,6 +305,14 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
     s.screenshot(250, "menu").screenshot(2150, "bolts").screenshot(2522, "tally");
     auto r = play::play(s);
     ASSERT_EQ(r.watches["party"].size(), size_t(FRAMES)) << "the run ended early";
+    // The action menus' pointer shows whole: its arrow's ink never left of the screen's edge.
+    {
+        int menus = 0, left = 1 << 20;
+        for (auto& v : r.watches["pointer"])
+            if (v != "-") menus++, left = std::min(left, std::stoi(v));
+        EXPECT_GT(menus, 0) << "no action menu settled";
+        EXPECT_GE(left, 0) << "the pointer cut by the screen's left edge";
+    }
     // The party stands apart: no two of its figures closer than a tile both ways (walked in from
     // the door, the hero stood under Vadid, one figure over the other).
     {

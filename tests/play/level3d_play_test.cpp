@@ -94,6 +94,7 @@ TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
     // After the first picture the player runs right for a while.
     auto r = play::play(Scenario()
                             .frames(64)
+                            .halfScreen()  // the gallery's size
                             .inSlot(0, slot)
                             .screenshot(39)
                             .keyDown(42, SDLK_RIGHT)

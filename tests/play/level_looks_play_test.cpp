@@ -1,6 +1,8 @@
 // Play-tests of how each level of the sample looks as it is entered: the picture of its start shows
-// a ground drawn in tiles, not one flat colour, no pond cut out of the grass, the hero and the
-// bosses in the view clear of the HUD, and every boss it holds has a figure that draws.
+// a ground drawn in tiles, not one flat colour, no pond cut out of the grass, a side view its
+// backdrop rather than an empty sky, the hero and the bosses in the view clear of the HUD (and in
+// the side views redrawn clear of the touch pad), and every boss it holds has a figure that draws;
+// a boss room of a side view frames the boss with the hero below his bar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,19 +23,26 @@
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "game/Game.h"
+#include "game/Input.h"
 #include "game/Program.h"
 #include "game/Scroll.h"
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Layers.h"
 #include "h2d/Scene.h"
+#include "h2d/Text.h"
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/Pixels.h"
+#include "logic/Logic.h"
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "play/harness.h"
+#include "play/hud_panels.h"
+#include "play/scene_rects.h"
 #include "play/screen_box.h"
 #include "play/view3d.h"
 #include "ui/Bar.h"
@@ -129,6 +140,30 @@ std::string emptyBossFrames() {
 
 std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's process
 
+// The boss gauge's caption and skull, measured in the gauge's own coordinates: "-" without a
+// shown gauge, "ok" when the name's letters lie inside the plate clear of its rim and the skull
+// beside it, else the first fault.
+std::string bossGauge() {
+    Game* g = Game::inst.get();
+    ui::Bar* bar = g && g->ui ? g->ui->bossBar.get() : nullptr;
+    if (!bar || !bar->visible || !bar->bg) return "-";
+    using scene_rects::Rect;
+    Rect plate = scene_rects::bitmapRect(*bar->bg, bar, "the plate");
+    Rect inner{plate.x0 + 1, plate.y0 + 1, plate.x1 - 1, plate.y1 - 1, "the plate's inside"};
+    if (bar->bigText && bar->bigText->tf) {
+        Rect name = scene_rects::ink(*bar->bigText->tf, bar);
+        // A name with both capitals and descenders ("Troll king") is a row taller than the plate's
+        // inside: it may touch the rims, never pass them.
+        const Rect& room = name.y1 - name.y0 > inner.y1 - inner.y0 ? plate : inner;
+        if (!scene_rects::inside(name, room)) return scene_rects::show(name) + " outside " + scene_rects::show(room);
+    }
+    if (bar->iconBmp && bar->iconBmp->bmp) {
+        Rect skull = scene_rects::bitmapRect(*bar->iconBmp->bmp, bar, "the skull");
+        if (scene_rects::overlap(skull, plate)) return scene_rects::show(skull) + " over " + scene_rects::show(plate);
+    }
+    return "ok";
+}
+
 using play::Box;
 using play::onScreen;
 
@@ -158,13 +193,7 @@ std::string framing() {
         Box b = onScreen(*s, zoom);
         if (b.x0 < screen.x0 || b.y0 < screen.y0 || b.x1 > screen.x1 || b.y1 > screen.y1) out += " " + who + " out";
         if (barShown && b.meets(bar)) out += " " + who + " under bar";
-        if (!isHero) return;
-        auto panel = [&](const char* name, h2d::Sprite* p) {
-            if (p && p->visible && p->parent && onScreen(*p, hz).meets(b)) out += " " + who + " under " + name;
-        };
-        panel("status", g->ui->statusBg.get());
-        panel("menu", g->ui->menuIcon.get());
-        if (g->ui->energyBar) panel("power", g->ui->energyBar->root.get());
+        if (isHero) out += hud_panels::meeting(b, " " + who + " under ");
     };
     check("hero", *g->hero, true);
     if (barShown)
@@ -200,6 +229,89 @@ int hardShores(const play::Report::Picture& p, int run) {
             n = m ? n + 1 : (runs += n >= run, 0);
         }
     return runs;
+}
+
+// The share of the picture's rows of blocks (the HUD's top band left out) that are one colour
+// across: three blocks in four each nearly all (85 %) of one same colour. An empty sky of dotted
+// tiles or a wall of one tile reads so; a backdrop's hills and clouds, a ground of earth and
+// stones, the village's paths and trees do not.
+double plainRows(const play::Report::Picture& p) {
+    const int b = std::max(16, 16 * p.width / 480);
+    int rows = 0, plain = 0;
+    for (int by = 3 * b; by + b <= p.height; by += b) {
+        std::map<uint32_t, int> blocks;  // blocks of the row by their colour
+        int n = 0;
+        for (int bx = 0; bx + b <= p.width; bx += b, n++) {
+            // The colour of more than half the block, if one is (the majority vote), then its count.
+            uint32_t colour = 0;
+            int votes = 0, count = 0;
+            for (int y = by; y < by + b; y++)
+                for (int x = bx; x < bx + b; x++) {
+                    uint32_t c = p.at(x, y);
+                    if (votes == 0) colour = c;
+                    votes += c == colour ? 1 : -1;
+                }
+            for (int y = by; y < by + b; y++)
+                for (int x = bx; x < bx + b; x++) count += p.at(x, y) == colour;
+            if (count * 100 >= b * b * 85) blocks[colour]++;
+        }
+        int most = 0;
+        for (auto& [c, count] : blocks) most = std::max(most, count);
+        rows++;
+        plain += most * 4 >= n * 3;
+    }
+    return rows ? double(plain) / rows : 1;
+}
+
+// Where an entity of a side view stands on the screen, in shares of its width and height: its
+// collision box (its figure's body, not the cell it is drawn in) through the level's scroll.
+std::optional<Box> bodyOnScreen(const ent::Entity& e) {
+    Game* g = Game::inst.get();
+    if (!g || !g->level || !g->level->root2d || !g->sfx || g->sfx->width <= 0 || !e.sprite || !e.collideBounds) return std::nullopt;
+    const map::Level& l = *g->level;
+    const double cs = l.cellSize, w = g->sfx->width, h = g->sfx->height;
+    const auto& c = *e.collideBounds;
+    auto sx = [&](double x) { return (l.root2d->x + x * cs) / w; };
+    auto sy = [&](double y) { return (l.root2d->y + y * cs) / h; };
+    return Box{sx(e.sprite->x + c.xMin), sy(e.sprite->y + c.yMin), sx(e.sprite->x + c.xMax), sy(e.sprite->y + c.yMax)};
+}
+
+// How the hero and the bosses of a side view stand in the picture: "hero" and "boss" each followed
+// by what is wrong with it: "out" (not wholly inside the screen), "bar" (reaching up into the boss
+// bar), "pad" (under a control of the touch pad), "hidden" (a boss not drawn); "-" outside a side
+// view of 2D or without a hero.
+std::string sideFraming() {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero || !g->level || g->mode != Game::Platform || (g->state && g->state->currentTime == 2)) return "-";
+    std::vector<Box> pads;
+    if (g->input && g->input->s2d && g->input->s2d->width > 0) {
+        double iw = g->input->s2d->width, ih = g->input->s2d->height;
+        for (auto& b : g->input->shownControls()) pads.push_back({b.x / iw, b.y / ih, (b.x + b.w) / iw, (b.y + b.h) / ih});
+    }
+    double bar = 0;
+    if (g->ui && g->ui->bossBar && g->ui->bossBar->visible && g->ui->height > 0)
+        bar = g->ui->bossBar->getBounds()->yMax / g->ui->height;
+    auto judge = [&](const ent::Entity& e, const char* name) {
+        std::string out = std::string(" ") + name;
+        auto b = bodyOnScreen(e);
+        if (!b) return out + " ?";
+        if (b->x0 < 0 || b->y0 < 0 || b->x1 > 1 || b->y1 > 1) out += " out";
+        if (b->y0 < bar) out += " bar";
+        for (auto& p : pads)
+            if (b->meets(p)) {
+                out += " pad";
+                break;
+            }
+        return out;
+    };
+    std::string out = judge(*g->hero, "hero");
+    for (auto& e : g->entities) {
+        auto* f = dynamic_cast<ent::FighterBase*>(e.get());
+        if (!f || e->isRemoved() || !f->isBoss() || !e->sprite) continue;
+        out += judge(*e, "boss");
+        if (!e->sprite->get_visible()) out += " hidden";
+    }
+    return out.substr(1);
 }
 
 }  // namespace
@@ -255,17 +367,20 @@ bool heroColour(int r, int g, int b) { return (r > g + 50 && r > b + 30) || (b >
 // most a quarter of its blocks of one flat colour (the mine drawn in the tile tests' flat colour
 // codes had seven in ten, the tile yard was all of them, the present world map, whose ground its
 // water layer hid, showed more of plain grass), and no boss of it lacks a frame to draw or shows one
-// without an opaque pixel. In a 2D level seen from above: no straight shore where water meets the
-// grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
-// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss whose bar is
-// shown too (the north cavern's golem waited out of the view, under the bar, as the hero came in).
-// A 3D top-down level closed so shows no pale sky past its ground on the picture's sides and bottom,
-// nor anywhere in a hall, at its start and with the hero at two corners of where he walks (the
-// weapon hearth was a plate floating in the sky, the wind valley showed it in a band along the
-// bottom; the hearth, the library and the catacombs walled round their start only showed it past
-// their side walls); its hero stands inside the start's picture with his colours on his body, no
-// fir or ridge between him and the camera (the Foreland's start and the light works' hid him
-// behind a fir, the wind valley's behind its ridge).
+// without an opaque pixel. No placeholder is drawn for content the sample lacks (a 3D model's
+// missing animation, model or texture). In a 2D level seen from above: no straight shore where
+// water meets the grass (the antik ponds were blue rectangles cut out of it), the hero wholly in
+// the view, clear of the HUD's panels and the boss bar, and in the boss rooms mended for it the
+// boss whose bar is shown too (the north cavern's golem waited out of the view, under the bar, as
+// the hero came in). In a side view: at most three rows of blocks in ten one colour across (the
+// ridge, the climb, the rooftops and the flight showed an empty dotted sky over a strip of
+// ground). A 3D top-down level closed so shows no pale sky past its ground on the picture's sides
+// and bottom, nor anywhere in a hall, at its start and with the hero at two corners of where he
+// walks (the weapon hearth was a plate floating in the sky, the wind valley showed it in a band
+// along the bottom; the hearth, the library and the catacombs walled round their start only
+// showed it past their side walls); its hero stands inside the start's picture with his colours on
+// his body, no fir or ridge between him and the camera (the Foreland's start and the light works'
+// hid him behind a fir, the wind valley's behind its ridge).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     // The boss rooms whose boss stands in the view with the hero as he comes in.
@@ -281,10 +396,11 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     Scenario s;
     // On half the desktop's size: the touch pad's pictures and margins keep their pixels, and on
     // 480 x 270 its action button covered a third of the screen's height and the figures under it.
-    s.halfScreen().frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
+    s.halfScreen().frames(frames).noPlaceholders().option("--level").option(levels[0]).watch("level", levelAndBosses);
     s.watch("empty", [] { return emptyFrames; });
     s.watch("framing", framing);
     s.watch("above", [] { return std::string(seenFromAbove2d() ? "2d" : "-"); });
+    s.watch("side", sideFraming);
     s.watch("framing3d", [] { return play::framing3d(960, 540); });
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
@@ -344,7 +460,24 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         if (bossRooms.count(levels[i])) {
             EXPECT_EQ(framed, "") << "the boss in the view, clear of the bar";
         }
-        std::printf("%s: %.2f flat, %d shores,%s %s\n", levels[i].c_str(), flat, shores, framed.c_str(), seen.c_str());
+        // A side view shows its backdrop and its ground's depth: its dotted sky tiles or one tile's
+        // wall took four rows in seven (the ridge, the climb, the rooftops, the flight).
+        double plain = seen.find(" map.PlatformLevel") != std::string::npos ? plainRows(*shot) : 0;
+        EXPECT_LE(plain, 0.3) << "rows of one colour: " << plain;
+        // The side views whose starts were redrawn show the hero whole and clear of the touch pad
+        // (it stood under the stick on the strip of ground), and the troll king in sight below
+        // his bar (he stood forty cells off).
+        const std::string& side = r.watches["side"][end];
+        if (std::set<std::string>{"AlliesRidge:0", "BigThing:1", "CapitalRunner:1", "WindvalleyClimb:0", "TrollHall:0",
+                                  "SFinalBoss:1"}
+                .count(levels[i])) {
+            EXPECT_EQ(side.substr(0, side.find(" boss")), "hero") << side;
+        }
+        if (levels[i] == "TrollHall:0") {
+            EXPECT_EQ(side, "hero boss");
+        }
+        std::printf("%s: %.2f flat, %d shores, %.2f plain rows,%s %s; %s\n", levels[i].c_str(), flat, shores, plain,
+                    framed.c_str(), seen.c_str(), side.c_str());
         if (levels[i].substr(levels[i].find(':')) != ":2" || std::find(std::begin(NOT_TOP_DOWN), std::end(NOT_TOP_DOWN), name) != std::end(NOT_TOP_DOWN))
             continue;
         const auto& p = *shot;
@@ -374,12 +507,29 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
 // The rooms whose tiles were the tile tests' flat colour codes, and the sewers and the cave, as the
 // gallery shows them, at a screen of 960 x 540 once the spore hollow's mushroom has risen: each on
 // drawn ground, with its boss (where it has one) standing drawn (a figure grown to its size, shown and opaque, with a frame to draw).
+// Then the troll king's hall and the final boss's shaft: from the end of the boss's entrance on,
+// boss and hero stand together in the frame below the bar (the king stood forty cells off; the
+// hero dropped onto a ledge above the view's top and the boss stood sunk in the floor at its foot).
 TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     constexpr int STAY = 260;  // the mushroom's summoning is over by 3.5 s
-    const char* const levels[] = {"Mine:1", "SporeHollow:1", "Workings:1", "LaboEntrance:1", "Sewers:0", "GhostForestCave:0"};
-    const char* const bosses[] = {"ZPlum", "ZMushBoss", nullptr, "ZReno", nullptr, nullptr};
+    const char* const levels[] = {"Mine:1",   "SporeHollow:1",     "Workings:1",  "LaboEntrance:1",
+                                  "Sewers:0", "GhostForestCave:0", "TrollHall:0", "PFinalBoss:0"};
+    const char* const bosses[] = {"ZPlum", "ZMushBoss", nullptr, "ZReno", nullptr, nullptr, "PKingTroll", "PHybrid"};
+    // The side views' boss rooms: from the end of the boss's entrance on, the boss (while shown)
+    // and the hero stand wholly in the frame below the boss's bar.
+    const bool rooms[] = {false, false, false, false, false, false, true, true};
+    // The frame of each picture in its level's span: at its end, but Reno's fight early (the hero
+    // stands before him, not yet beaten), the cave at its entry (the hero at the mouth, before
+    // its creatures close on him) and the side views' boss rooms mid-fight (a hero who presses
+    // nothing falls there within seconds).
+    const int shotAt[] = {STAY - 1, STAY - 1, STAY - 1, 150, STAY - 1, 40, 120, 120};
     const int n = int(std::size(levels));
     Scenario s;
+    s.watch("gauge", bossGauge);
+    s.watch("hero", [] {
+        Game* g = Game::inst.get();
+        return g && g->hero && g->hero->life > 0 && !(g->logic && g->logic->died) ? std::string("alive") : std::string("down");
+    });
     s.halfScreen().frames(n * STAY).option("--level").option(levels[0]).watch("level", [] {
         std::string out = levelAndBosses();
         Game* g = Game::inst.get();
@@ -392,18 +542,21 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
         }
         return out;
     });
+    s.watch("side", sideFraming);
     for (int i = 0; i < n; i++) {
         if (i > 0) {
             std::string arg = levels[i];
             s.call(i * STAY, [arg] {
-                ui::Title::quickState = Program::levelStart(arg);
+                // Reno's fight from its chapter's state: a hero of a new game falls to his first bolts.
+                ui::Title::quickState = arg.rfind("LaboEntrance", 0) == 0 ? std::function<rt::Ref<State>()>([] { return State::get(Step::Reno); })
+                                                                          : Program::levelStart(arg);
                 Game::gotoTitle(true);
             });
         }
         // In the mine, the hero walks into Plum's arena.
         if (i == 0) s.call(STAY / 2, [] { play::placeHero(27.5, 6.5, 6); });
         std::string label = levels[i];
-        s.screenshot((i + 1) * STAY - 1, label.substr(0, label.find(':')));
+        s.screenshot(i * STAY + shotAt[i], label.substr(0, label.find(':')));
     }
     auto r = play::play(s);
     auto& w = r.watches["level"];
@@ -411,15 +564,25 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     ASSERT_EQ(r.pictures.size(), size_t(n)) << r.text();
     for (int i = 0; i < n; i++) {
         SCOPED_TRACE(levels[i]);
-        const std::string& seen = w[size_t((i + 1) * STAY - 1)];
+        const size_t shot = size_t(i * STAY + shotAt[i]);
+        const std::string& seen = w[shot];
         std::string name = std::string(levels[i]).substr(0, std::string(levels[i]).find(':'));
         EXPECT_EQ(seen.rfind(name + " ", 0), 0u) << seen;
         if (bosses[i]) {
             EXPECT_NE(seen.find(std::string(" ") + bosses[i]), std::string::npos) << seen;
+            // The boss's name on its gauge, within the plate, and the skull beside it.
+            EXPECT_EQ(r.watches["gauge"][shot], "ok");
         }
         EXPECT_EQ(seen.find(" !"), std::string::npos) << seen;
         EXPECT_EQ(seen.find(" hidden"), std::string::npos) << seen;
+        EXPECT_EQ(r.watches["hero"][shot], "alive") << "the picture shows the hero in play, not his fall";
         EXPECT_LE(flatShare(r.pictures[size_t(i)]), 0.1);
+        for (int f = i * STAY + 100; rooms[i] && f < (i + 1) * STAY; f += 10) {
+            const std::string& framed = r.watches["side"][size_t(f)];
+            EXPECT_EQ(framed.find(" out"), std::string::npos) << "frame " << f - i * STAY << ": " << framed;
+            EXPECT_EQ(framed.find(" bar"), std::string::npos) << "frame " << f - i * STAY << ": " << framed;
+            EXPECT_NE(framed.find("boss"), std::string::npos) << framed;
+        }
     }
 }
 

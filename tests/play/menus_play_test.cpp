@@ -126,6 +126,17 @@ TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
         // The name a new game asks for, which the hero page shows.
         if (!st.playerCharNames) st.playerCharNames = rt::create<rt::StringMap>();
         st.playerCharNames->set(rt::String("Hero"), rt::Value(rt::String("Qorn")));
+        // A hero some way into the story, for the gallery's picture of the page: a sword, an
+        // armour and boots worn, two allies, two of the magic keys; the belt's slot still empty.
+        const char* worn[] = {"BronzeSword", "BronzeArmor", "SmugBoots"};
+        st.equip.resize(4);
+        for (int slot = 0; slot < 3; slot++) {
+            Game::inst->logic->quickAddItem(rt::String(worn[slot]));
+            st.equip[size_t(slot)] = rt::String(worn[slot]);
+        }
+        for (const char* key : {"MagiKey1", "MagiKey2"}) Game::inst->logic->quickAddItem(rt::String(key));
+        st.addTeam(rt::String("Deza"));
+        st.addTeam(rt::String("Vadid"));
     });
     key(s, 10, SDLK_p);
     key(s, 20, SDLK_RIGHT);   // to the items page
@@ -510,7 +521,17 @@ TEST(PlayTestMenus, LevelUpPanelRises) {
     Scenario s;
     s.frames(420).call(5, [] {
         auto& st = *Game::inst->state;
+        // The name a new game asks for, which the hero page shows too.
+        if (!st.playerCharNames) st.playerCharNames = rt::create<rt::StringMap>();
+        st.playerCharNames->set(rt::String("Hero"), rt::Value(rt::String("Qorn")));
         Game::inst->logic->giveXP(rt::String("Hero"), *st.level, logic::Logic::getNextXPLevel(st.level->level));
+    });
+    s.watch("title", [] {
+        for (auto& w : Game::inst->ui->windows)
+            if (auto* l = dynamic_cast<ui::LevelUp*>(w.get()); l && l->box)
+                for (auto& c : l->box->children)
+                    if (auto* t = dynamic_cast<h2d::Text*>(c.get()); t && c != l->levelText) return t->text.utf8();
+        return std::string("-");
     });
     s.watch("panel", [] {
         for (auto& w : Game::inst->ui->windows)
@@ -541,6 +562,8 @@ TEST(PlayTestMenus, LevelUpPanelRises) {
     EXPECT_EQ(py, hh - 40 - 20);
     EXPECT_GE(shown, 1);
     EXPECT_EQ(panel.back(), "-");  // confirm closed it
+    // The panel names the hero as the pause menu's hero page does: by the name he was given.
+    EXPECT_EQ(r.watches["title"][230].rfind("Qorn ", 0), 0u) << r.watches["title"][230];
     // The panel's frame, stretched from the sheet's middle, under the darkened screen's half.
     ASSERT_EQ(r.pictures.size(), 1u);
     uint32_t seen = hudPixel(r.pictures[0], hw, px + 45, py + 19), want = sheet.at(60, 408 + 19);

@@ -204,7 +204,7 @@ TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
     Scenario s;
     // The pyramid comes at frame 2,998 in both builds.
     const int N = 3150;
-    s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight);
+    s.halfScreen().atChapter(Step::Shoot).frames(N).watch("flight", flight);  // the gallery's size
     // The craft keeps its life: this run is about the level's course, the next about dying.
     s.call(5, [] { GameProps::Props->set("godMode", true); });
     // The boss, whose fight is the fights' play-test's, falls at a blow once it stands.

@@ -100,7 +100,7 @@ TEST(PlayTestSpeech, NoBlowHurtsTheHeroWhileACharacterSpeaksAndNoKnockBackEndsIn
     const int frames = 1500;
     auto player = std::make_shared<Player>();
     Scenario s;
-    s.frames(frames).screen(480, 270).atChapter(Step::Forest).seed(1).watch("hero", heroWatch);
+    s.frames(frames).screen(480, 270).atChapter(Step::Forest).seed(2).watch("hero", heroWatch);
     for (int f = 5; f < frames; f++) s.call(f, [player] { (*player)(); });
     auto r = play::play(s);
     auto& h = r.watches["hero"];

@@ -387,7 +387,7 @@ TEST(PlayTestStyleRoutes, EachStyleIsReachedFromItsChapterByKeys) {
     ASSERT_FALSE(run->list.empty()) << "no route " << (only ? only : "in README.md");
     const int frames = run->frames();
     Scenario s;
-    s.frames(frames).screen(480, 270).atChapter(run->list[0].chapter).watch("style", kindWatch).watch("where", where);
+    s.frames(frames).screen(480, 270).noPlaceholders().atChapter(run->list[0].chapter).watch("style", kindWatch).watch("where", where);
     s.watch("phase", [run] { return run->phase(); });
     for (int f = 5; f < frames; f++) s.call(f, [run] { (*run)(); });
     auto r = play::run(s);

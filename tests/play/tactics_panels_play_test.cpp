@@ -31,6 +31,7 @@
 #include "logic/TacticsIA.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/scene_rects.h"
 #include "play/tactics_pilot.h"
 #include "ui/Bar.h"
 #include "ui/Dialog.h"
@@ -44,61 +45,11 @@ using play::Scenario;
 
 namespace {
 
-// A rectangle of pixels [x0, x1) x [y0, y1) in a box's coordinates, and what it is.
-struct Rect {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    std::string what;
-    bool text = false;  // a text or a life number: what must keep clear of everything else
-};
-
-// Whether two rectangles share a pixel or touch along a side or a corner (no empty pixel between).
-bool touch(const Rect& a, const Rect& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
-
-// A point of `s`'s own coordinates in `box`'s (the panels only move and scale their parts).
-void toBox(const h2d::Sprite* s, const h2d::Sprite* box, double& x, double& y) {
-    for (; s && s != box; s = s->parent) {
-        x = s->x + x * s->scaleX;
-        y = s->y + y * s->scaleY;
-    }
-}
-
-Rect inBox(const h2d::Sprite* s, const h2d::Sprite* box, double x0, double y0, double x1, double y1, const std::string& what) {
-    Rect r;
-    r.x0 = x0, r.y0 = y0, r.x1 = x1, r.y1 = y1;
-    toBox(s, box, r.x0, r.y0);
-    toBox(s, box, r.x1, r.y1);
-    r.what = what;
-    return r;
-}
-
-// The letters' ink of a one-line text: its glyphs' pictures as the text lays them out.
-Rect ink(h2d::Text& t, const h2d::Sprite* box) {
-    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-    int x = 0, prev = -1;
-    for (int i = 0; t.font && i < t.text.length(); i++) {
-        int c = t.text.charCodeAt(i);
-        h2d::FontChar* g = t.font->getGlyph(c);
-        if (!g) continue;
-        int k = g->getKerningOffset(prev);
-        if (g->t && g->t->width > 0 && g->t->height > 0) {
-            x0 = std::min(x0, double(x + k + g->t->dx));
-            x1 = std::max(x1, double(x + k + g->t->dx + g->t->width));
-            y0 = std::min(y0, double(g->t->dy));
-            y1 = std::max(y1, double(g->t->dy + g->t->height));
-        }
-        x += k + g->width + t.letterSpacing;
-        prev = c;
-    }
-    if (x1 < x0) x0 = x1 = y0 = y1 = 0;
-    Rect r = inBox(&t, box, x0, y0, x1, y1, "\"" + t.text.utf8() + "\"");
-    r.text = true;
-    return r;
-}
-
-Rect bitmapRect(const h2d::Bitmap& b, const h2d::Sprite* box, const std::string& what) {
-    double w = b.tile ? b.tile->width : 0, h = b.tile ? b.tile->height : 0, dx = b.tile ? b.tile->dx : 0, dy = b.tile ? b.tile->dy : 0;
-    return inBox(&b, box, dx, dy, dx + w, dy + h, what);
-}
+using scene_rects::bitmapRect;
+using scene_rects::ink;
+using scene_rects::Rect;
+using scene_rects::show;
+using scene_rects::touch;
 
 // A life gauge's parts: its frame, its heart and its number (the digits' pictures leave their top
 // row empty).
@@ -133,11 +84,6 @@ std::vector<Rect> parts(h2d::ScaleGrid& box) {
     return out;
 }
 
-std::string show(const Rect& r) {
-    char b[64];
-    std::snprintf(b, sizeof b, " [%g,%g %gx%g]", r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-    return r.what + b;
-}
 
 // "ok N" (N texts read) or the first fault of the box: a text or number outside the box's inner
 // area (its 4-pixel rim), or touching another part.

@@ -25,6 +25,8 @@
 #include "game/State.h"
 #include "h2d/Bitmap.h"
 #include "h2d/ScaleGrid.h"
+#include "h2d/Scene.h"
+#include "h2d/Tile.h"
 #include "h2d/col/Point.h"
 #include "h2d/Text.h"
 #include "hxd/snd/Manager.h"
@@ -35,6 +37,7 @@
 #include "map/Level.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
+#include "play/scene_rects.h"
 #include "play/tactics_pilot.h"
 #include "rt/Class.h"
 #include "rt/Object.h"
@@ -42,6 +45,7 @@
 #include "ui/SelectMenu.h"
 #include "ui/TacticsLifeBar.h"
 #include "ui/Dialog.h"
+#include "ui/MenuKit.h"
 #include "ui/UI.h"
 
 namespace tactics_play_test {
@@ -290,17 +294,48 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         }
         return t;
     });
-    s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(700, "enemyBanner");
+    // The phase banner and its label, while both are shown whole: "ok" when the label's letters
+    // lie on the ribbon (clear of its swallow-tailed ends), else what passes it; "-" otherwise.
+    s.watch("ribbon", [] {
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || !ia->transitionEnCours || !g->ui || !g->ui->s2d) return std::string("-");
+        h2d::Text* label = nullptr;
+        h2d::Bitmap* ribbon = nullptr;
+        rt::String name = ui::kit::text("tactics", ia->actifPlayer == rt::String("iaTurn") ? "iaTurn" : "playerTurn");
+        for (auto& c : g->ui->s2d->children) {
+            if (auto* t = dynamic_cast<h2d::Text*>(c.get()); t && t->alpha >= 1 && t->text == name) label = t;
+            if (auto* b = dynamic_cast<h2d::Bitmap*>(c.get()); b && b->tile && b->tile->height == 40 && b->alpha >= 1) ribbon = b;
+        }
+        if (!label || !ribbon) return std::string("-");
+        auto band = scene_rects::bitmapRect(*ribbon, nullptr, "the ribbon");
+        band.x0 += 14, band.x1 -= 14, band.y0 += 8, band.y1 -= 8;  // inside its tails and trim
+        auto letters = scene_rects::ink(*label, nullptr);
+        return scene_rects::inside(letters, band) ? std::string("ok") : scene_rects::show(letters) + " off " + scene_rects::show(band);
+    });
+    s.screenshot(226, "banner").screenshot(245, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(700, "enemyBanner");
     auto r = play::play(s);
+    // Both phases' banners held their names on the ribbon.
+    {
+        int ok = 0;
+        for (auto& w : r.watches["ribbon"]) {
+            ok += w == "ok";
+            if (w != "ok" && w != "-") {
+                ADD_FAILURE() << w;
+                break;
+            }
+        }
+        EXPECT_GT(ok, 20) << "no banner shown whole";
+    }
     // The tip's name and figures read on its cream box: none is white.
-    const std::string& tipTexts = r.watches["tipTexts"][240];
+    const std::string& tipTexts = r.watches["tipTexts"][245];
     EXPECT_EQ(std::count(tipTexts.begin(), tipTexts.end(), ' '), 3) << tipTexts;
     EXPECT_EQ(tipTexts.find("FFFFFF"), std::string::npos) << tipTexts;
     // The tip box stands whole on the screen: both its side rims show their dark brown on its
     // middle row (the screen's edge used to cut the right one, leaving the cream inside), and
     // no 8-pixel icon covers a figure.
     {
-        const std::string& layout = r.watches["tipLayout"][240];
+        const std::string& layout = r.watches["tipLayout"][245];
         int hudW = 0, bx = 0, by = 0, bw = 0, used = 0;
         ASSERT_EQ(std::sscanf(layout.c_str(), "%d %d %d %d%n", &hudW, &bx, &by, &bw, &used), 4) << layout;
         EXPECT_GE(bx, 0) << layout;

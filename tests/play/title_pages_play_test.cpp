@@ -73,6 +73,7 @@ int sceneHeight() {
 TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
     Scenario s;
     s.throughTitle()
+        .halfScreen()  // the gallery's size
         .frames(OPEN + 50)
         .watch("page", pageWatch)
         .watch("dpad", dpadWatch)

@@ -106,6 +106,7 @@ std::string entryFrames() {
 TEST(PlayTestTitle, OpensOnTheMainMenuWhichACloudSyncRebuilds) {
     auto r = play::play(Scenario()
                             .throughTitle()
+                            .halfScreen()  // the gallery's size
                             .frames(MENU + 6)
                             .screenshot(MENU)
                             .watch("title", titleWatch)
@@ -327,7 +328,7 @@ TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
     // none shows its end as they slide).
     EXPECT_TRUE(play::near(forest.at(forest.width * 73 / 100, forest.height * 3 / 10), 0x203050FF, 8))
         << std::hex << forest.at(forest.width * 73 / 100, forest.height * 3 / 10);
-    // The wall's layer reaches the screen's left edge: its planks there, not the sky behind.
+    // The ruined wall's layer reaches the screen's left edge: its stones there, not the sky behind.
     EXPECT_FALSE(play::near(forest.at(4, forest.height * 64 / 100), 0x26385BFF, 16))
         << std::hex << forest.at(4, forest.height * 64 / 100);
     auto& armies = r.pictures[1];
@@ -347,8 +348,9 @@ TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
     auto& statue = r.pictures[2];
     EXPECT_TRUE(play::near(statue.at(20, statue.height / 4), 0x304060FF, 8)) << std::hex << statue.at(20, statue.height / 4);
     auto& ending = r.pictures[3];
-    EXPECT_TRUE(play::near(ending.at(ending.width / 2, ending.height / 2), 0xE0A0C0FF, 8))
-        << std::hex << ending.at(ending.width / 2, ending.height / 2);
+    // The first portrait's robe, below her collar.
+    EXPECT_TRUE(play::near(ending.at(ending.width / 2, ending.height * 3 / 4), 0xE0A0C0FF, 8))
+        << std::hex << ending.at(ending.width / 2, ending.height * 3 / 4);
     slides = nullptr;
 }
 

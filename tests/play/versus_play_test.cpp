@@ -287,10 +287,10 @@ TEST(PlayTestVersus, DeveloperBlowKnocksTheOpponentOut) {
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 
-// The match drawn at 1920 and at 1040 pixels wide: the bars, the timer, both fighters and the
-// hero's fireball with its light in flight, then the knock-out's letters.
+// The match drawn at 1920 and at 960 pixels wide (the gallery's size): the bars, the timer, both
+// fighters and the hero's fireball with its light in flight, then the knock-out's letters.
 TEST(PlayTestVersus, MatchPictures) {
-    for (int width : {1920, 1040}) {
+    for (int width : {1920, 960}) {
         Scenario s;
         s.screen(width, width * 9 / 16).atChapter(Step::SF).seed(7).frames(425);
         talkToProphet(s);

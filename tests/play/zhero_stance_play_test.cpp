@@ -69,7 +69,7 @@ TEST(PlayTestZHeroStance, AfterABlowHeStandsOnGuardInHisModelsStanceThenSheathes
         // His model plays what he asks for, and no label names it.
         EXPECT_EQ(v.substr(v.find(' '), 4), " 1 -") << "frame " << f << ": " << v;
     }
-    EXPECT_TRUE(seen.count("attack")) << r.text();
+    EXPECT_TRUE(seen.count("attack_sword")) << r.text();  // his strike with the sword drawn
     // The stance follows the blow and holds for about 150 frames before the calm one.
     ASSERT_GT(guardFrom, BLOW) << r.text();
     EXPECT_LT(guardFrom, BLOW + 40);

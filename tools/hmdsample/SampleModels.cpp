@@ -1475,9 +1475,10 @@ rt::Ref<Data> cardModel(const std::string& shape) {
         for (int i = 0; i < 8; i++) {
             bool right = i >= 4;
             // A digit's glyph is the middle 0.15 of its 0.4-wide plane: a pair's planes overlap,
-            // 0.2 apart, so that "20" reads as one number. The plates keep clear of the damage
-            // burst, which stands at x = -2 and 2, y = -3 (0.48 round).
-            double x = (right ? 0.591 : -1.191) + (i % 2) * 0.2, y = (i % 4) < 2 ? -3.55 : -2.85;
+            // 0.2 apart, so that "20" reads as one number. The plates, and the heart and coin
+            // beside them towards the middle, keep clear of the damage burst, which stands at
+            // x = -2 and 2, y = -3 (0.48 round).
+            double x = (right ? 0.684 : -1.284) + (i % 2) * 0.2, y = (i % 4) < 2 ? -3.55 : -2.85;
             parts.push_back({names[i], {face(x, y, 0.4, 0.5, 0.02, 0.1)}, digits, true});
         }
         return model(parts);

@@ -11,6 +11,7 @@
 #include "DataSheets.h"
 #include "DataSource.h"
 #include "Levels.h"
+#include "Rasteriser.h"
 #include "ScriptNames.h"
 #include "Tiles.h"
 #include "hscript/Parser.h"
@@ -198,10 +199,16 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
     for (auto& l : levels)
         for (auto& b : l.backdrops) {
             auto [it, added] = backdrops.emplace(b.image, &b);
-            if (!added && (it->second->width != b.width || it->second->height != b.height || it->second->colour != b.colour))
+            if (!added && (it->second->width != b.width || it->second->height != b.height || it->second->colour != b.colour ||
+                           it->second->svg != b.svg))
                 throw std::runtime_error(l.source + ":0: the backdrop " + b.image + " is painted twice, differently");
             if (!added) continue;
             if (tilesets.count(b.image)) throw std::runtime_error(l.source + ":0: the backdrop " + b.image + " is a tile set's image");
+            if (!b.svg.empty()) {
+                Picture p = renderSvgFile(content / "pictures" / b.svg, b.width, b.height, true);
+                writePicture(outDir / b.image, b.width, b.height, p.pixels);
+                continue;
+            }
             std::vector<uint32_t> px(size_t(b.width) * size_t(b.height));
             int dark = ((b.colour >> 1) & 0x7F7F7F);
             for (int y = 0; y < b.height; y++)

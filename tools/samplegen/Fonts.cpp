@@ -106,7 +106,7 @@ struct Glyph {
 };
 
 void bake(const Line& line, FT_Library lib, const std::string& name, const std::string& faceFile, int size, bool mono,
-          bool autohint, const std::set<char32_t>& chars, const std::filesystem::path& outDir) {
+          bool autohint, int magnify, const std::set<char32_t>& chars, const std::filesystem::path& outDir) {
     Face f;
     std::string path = std::string(FACES) + "/" + faceFile;
     if (FT_New_Face(lib, path.c_str(), 0, &f.face)) line.fail("can't open the face " + path);
@@ -152,6 +152,16 @@ void bake(const Line& line, FT_Library lib, const std::string& name, const std::
                 out.h++, out.top++;
             }
         }
+        // Magnified: each of the face's pixels a square of magnify x magnify (a pixel face drawn
+        // large, as the game shows its sprites).
+        if (magnify > 1 && out.w > 0) {
+            std::vector<uint8_t> big(size_t(out.w) * out.h * magnify * magnify);
+            for (int y = 0; y < out.h * magnify; y++)
+                for (int x = 0; x < out.w * magnify; x++)
+                    big[size_t(y) * out.w * magnify + x] = out.alpha[size_t(y / magnify) * out.w + x / magnify];
+            out.alpha = std::move(big);
+            out.w *= magnify, out.h *= magnify;
+        }
         // A glyph without ink (the space) takes no room in the atlas.
         if (std::all_of(out.alpha.begin(), out.alpha.end(), [](uint8_t a) { return a == 0; })) out.w = out.h = 0, out.alpha.clear();
         glyphs.push_back(std::move(out));
@@ -161,7 +171,7 @@ void bake(const Line& line, FT_Library lib, const std::string& name, const std::
     // the text keeps every glyph inside.
     int bottom = 0;
     for (auto& g : glyphs)
-        if (g.h > 0) bottom = std::max(bottom, ascender - g.top + g.h);
+        if (g.h > 0) bottom = std::max(bottom, ascender - g.top + g.h / magnify);
     if (bottom > lineHeight) lineHeight = bottom + 1;
     // Rows of glyphs, one pixel apart, in an atlas as wide as a power of two that keeps it about square.
     long area = 0;
@@ -184,13 +194,14 @@ void bake(const Line& line, FT_Library lib, const std::string& name, const std::
                 uint8_t a = g.alpha[size_t(j) * g.w + i];
                 if (a) atlas.set(g.x + i, g.y + j, uint32_t(a) << 24 | 0xFFFFFF);
             }
-    std::string fnt = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Font size=\"" + std::to_string(size) + "\" family=\"" +
-                      name + "\" height=\"" + std::to_string(lineHeight) + "\">\n";
+    std::string fnt = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Font size=\"" + std::to_string(size * magnify) + "\" family=\"" +
+                      name + "\" height=\"" + std::to_string(lineHeight * magnify) + "\">\n";
     bool kerning = FT_HAS_KERNING(f.face);
     for (auto& g : glyphs) {
         fnt += "\t<c rect=\"" + std::to_string(g.x) + " " + std::to_string(g.y) + " " + std::to_string(g.w) + " " +
-               std::to_string(g.h) + "\" offset=\"" + std::to_string(g.left) + " " + std::to_string(ascender - g.top) +
-               "\" width=\"" + std::to_string(g.advance + 1) + "\" code=\"" + xmlChar(g.code) + "\"";
+               std::to_string(g.h) + "\" offset=\"" + std::to_string(g.left * magnify) + " " +
+               std::to_string((ascender - g.top) * magnify) + "\" width=\"" + std::to_string((g.advance + 1) * magnify) +
+               "\" code=\"" + xmlChar(g.code) + "\"";
         std::string pairs;
         // Kerning with the letters before it, where the face gives one of at least a pixel.
         if (kerning && g.code < 0x80)
@@ -199,7 +210,7 @@ void bake(const Line& line, FT_Library lib, const std::string& name, const std::
                 if (!std::isalpha(int(prev))) continue;
                 if (FT_Get_Kerning(f.face, FT_Get_Char_Index(f.face, prev), FT_Get_Char_Index(f.face, g.code), FT_KERNING_DEFAULT, &k))
                     continue;
-                int amount = int(k.x >> 6);
+                int amount = int(k.x >> 6) * magnify;
                 if (amount) pairs += "\t\t<k id=\"" + xmlChar(prev) + "\" advance=\"" + std::to_string(amount) + "\"/>\n";
             }
         fnt += pairs.empty() ? "/>\n" : ">\n" + pairs + "\t</c>\n";
@@ -236,11 +247,19 @@ void makeFonts(const std::filesystem::path& samplesDir, const std::filesystem::p
     for (auto& file : sourcesIn(samplesDir / "content/fonts", ".fonts")) {
         for (auto& line : readSource(file)) {
             auto w = line.words();
-            if (w.size() < 4 || w.size() > 5 || (w[3] != "mono" && w[3] != "smooth") || (w.size() == 5 && w[4] != "autohint"))
-                line.fail("expected: NAME FACE SIZE mono|smooth [autohint]");
+            bool autohint = false;
+            int magnify = 1;
+            bool ok = w.size() >= 4 && (w[3] == "mono" || w[3] == "smooth");
+            for (size_t i = 4; ok && i < w.size(); i++) {
+                if (w[i] == "autohint" && !autohint) autohint = true;
+                else if (w[i].size() >= 2 && w[i][0] == 'x' && magnify == 1) magnify = line.toInt(w[i].substr(1));
+                else ok = false;
+            }
+            if (!ok) line.fail("expected: NAME FACE SIZE mono|smooth [autohint] [xN]");
             int size = line.toInt(w[2]);
             if (size < 4 || size > 96) line.fail("font size out of range 4..96");
-            fonts_detail::bake(line, lib.lib, w[0], w[1], size, w[3] == "mono", w.size() == 5, chars, outDir);
+            if (magnify < 1 || magnify > 8) line.fail("magnification out of range x1..x8");
+            fonts_detail::bake(line, lib.lib, w[0], w[1], size, w[3] == "mono", autohint, magnify, chars, outDir);
         }
     }
 }

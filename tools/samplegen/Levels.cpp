@@ -261,14 +261,14 @@ struct VariantReader {
         (ws[0] == "monster" ? monsters : ws[0] == "npc" ? npcs : actives).push(std::move(e));
     }
 
-    // backdrop IMAGE WxH colour=#RRGGBB [dx=F] [dy=F] [parallax] [onTop]
+    // backdrop IMAGE WxH colour=#RRGGBB|svg=FILE [dx=F] [dy=F] [parallax] [onTop]
     void backdrop(const SourceLine& line, const std::vector<std::string>& ws) {
         Options o = Options::of(line, ws, 1);
-        if (o.positional.size() != 2) line.fail("expected: backdrop IMAGE WxH colour=#RRGGBB [options]");
+        if (o.positional.size() != 2) line.fail("expected: backdrop IMAGE WxH colour=#RRGGBB|svg=FILE [options]");
         const std::string& size = o.positional[1];
         size_t x = size.find('x');
         if (x == std::string::npos) line.fail("a size is WxH");
-        Level::Backdrop b{o.positional[0], toInt(line, size.substr(0, x)), toInt(line, size.substr(x + 1)), 0};
+        Level::Backdrop b{o.positional[0], toInt(line, size.substr(0, x)), toInt(line, size.substr(x + 1)), 0, ""};
         if (b.width < 1 || b.height < 1 || b.width > 1024 || b.height > 1024) line.fail("a backdrop is 1 to 1024 pixels each way");
         Json row = Json::object();
         row.set("image", b.image);
@@ -278,11 +278,13 @@ struct VariantReader {
         row.set("onTop", false);
         for (auto& [key, value] : o.named) {
             if (key == "colour") b.colour = toColour(line, value);
+            else if (key == "svg") b.svg = value;
             else if (key == "dx" || key == "dy") row.set(key, toFloat(line, value));
             else if (key == "parallax") row.set("isParralax", true);
             else if (key == "onTop") row.set("onTop", true);
             else line.fail("unknown option '" + key + "'");
         }
+        if (!o.named.count("colour") == !o.named.count("svg")) line.fail("a backdrop is painted from colour= or from svg=, one of them");
         pictures.push_back(b);
         backgrounds.push(std::move(row));
     }

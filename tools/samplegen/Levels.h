@@ -12,7 +12,9 @@
 //                                                    mode=objects: "X Y TILE [flip] [turns=N]" rows,
 //                                                    X and Y in cells, placed tiles not on a map)
 //   collide-legend ... end | collide [store=raw|lz4] ...map rows... end
-//   backdrop IMAGE WxH colour=#RRGGBB [dx=F] [dy=F] [parallax] [onTop]   a background picture
+//   backdrop IMAGE WxH colour=#RRGGBB|svg=FILE [dx=F] [dy=F] [parallax] [onTop]
+//                                                    a background picture: a checker of the colour
+//                                                    or the SVG document content/pictures/FILE
 //   trigger X Y W H ACTION ARGS...                   "-" for an absent argument
 //   monster KIND X Y [id=ID] [value=JSON] | npc KIND X Y [id=ID] [card=ID] | active TYPE X Y [id=ID] [value=JSON]
 #pragma once
@@ -42,10 +44,12 @@ struct Level {
     Json entry;  // the level row
     std::vector<Json> variants;  // the variant rows
     std::vector<std::vector<SourceLine>> triggerLines;  // where each variant's triggers are written
-    // The background pictures the variants name: a checker of the colour and a darker one.
+    // The background pictures the variants name: a checker of the colour and a darker one, or an
+    // SVG document of content/pictures drawn to the picture's size.
     struct Backdrop {
         std::string image;
         int width = 0, height = 0, colour = 0;
+        std::string svg;
     };
     std::vector<Backdrop> backdrops;
     // The blend maps of the 3D variants' grounds ("futur/blends/<level>.png", 0xAARRGGBB pixels).

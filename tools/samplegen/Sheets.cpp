@@ -209,11 +209,29 @@ void makeFrameSheets(const std::filesystem::path& samplesDir, const std::filesys
 // cells of that size, each in its own colour; "paint x y w h #RRGGBB name" is a rectangle of a
 // given colour and "arrow x y w h up|down|left|right|dot" a white sign centred over the rectangle;
 // "number x y w h N" writes the number N in small white digits centred over the rectangle;
-// "svg x y w h FILE [cover]" draws the SVG document content/pictures/FILE scaled into the rectangle
-// (fitted whole, or with "cover" filling it and cut at its sides);
+// "svg x y w h FILE [cover] [pixels=N]" draws the SVG document content/pictures/FILE scaled into the
+// rectangle (fitted whole, or with "cover" filling it and cut at its sides; with "pixels=N" drawn at
+// an Nth of the size, each pixel wholly opaque or clear, and magnified N times: pixel art);
 // "chart" starts a rhythm chart: one line per chart row up to "end", four lane characters each
 // ("." none, "y" a note, "r" a triplet note, "c" slower, "m" faster), written down the image's
 // columns of five pixels (four lanes and a blank separator), group after group.
+namespace {
+
+// A picture drawn small made pixel art: every pixel wholly opaque or clear (at half coverage), then
+// each one a square of n x n.
+Picture pixelArt(const Picture& small, int n) {
+    Picture big(small.width * n, small.height * n);
+    for (int y = 0; y < small.height; y++)
+        for (int x = 0; x < small.width; x++) {
+            uint32_t c = small.get(x, y);
+            if ((c >> 24) < 128) continue;
+            big.fill(x * n, y * n, n, n, c | 0xFF000000u);
+        }
+    return big;
+}
+
+}  // namespace
+
 void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
     for (auto& file : sourcesIn(samplesDir / "content/sheets", ".rects")) {
         std::string path;
@@ -272,14 +290,23 @@ void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesyst
                 continue;
             }
             if (words[0] == "svg") {
-                bool cover = words.size() == 7 && words[6] == "cover";
-                if (words.size() != 6 && !cover) line.fail("expected: svg X Y WIDTH HEIGHT FILE [cover]");
+                bool cover = false, ok = words.size() >= 6;
+                int pixels = 1;
+                for (size_t i = 6; ok && i < words.size(); i++) {
+                    if (words[i] == "cover" && !cover) cover = true;
+                    else if (words[i].rfind("pixels=", 0) == 0 && pixels == 1) pixels = line.toInt(words[i].substr(7));
+                    else ok = false;
+                }
+                if (!ok) line.fail("expected: svg X Y WIDTH HEIGHT FILE [cover] [pixels=N]");
                 int x = line.toInt(words[1]), y = line.toInt(words[2]), w = line.toInt(words[3]), h = line.toInt(words[4]);
                 if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > p.width || y + h > p.height)
                     line.fail("rectangle outside the image " + path);
+                if (pixels < 1 || w % pixels || h % pixels) line.fail("pixels=N must divide the rectangle's width and height");
                 auto svg = samplesDir / "content/pictures" / words[5];
                 if (!std::filesystem::exists(svg)) line.fail("no picture \"" + words[5] + "\" in content/pictures");
-                blit(p, renderSvgFile(svg, w, h, cover), x, y);
+                Picture drawn = renderSvgFile(svg, w / pixels, h / pixels, cover);
+                if (pixels > 1) drawn = pixelArt(drawn, pixels);
+                blit(p, drawn, x, y);
                 continue;
             }
             if (words[0] == "number") {

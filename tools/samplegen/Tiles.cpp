@@ -271,6 +271,35 @@ void stones(Canvas& c, Rect r, int rgb) {
     }
 }
 
+// A grass lip seen from the side, over the whole region: blades of the colour, lit at their tips
+// and uneven along the top, over a darker foot whose lower edge is ragged, so that a row of it
+// reads as turf, not as tiles.
+void turf(Canvas& c, Rect r, int rgb) {
+    for (int x = r.x; x < r.x + r.w; x++) {
+        int foot = r.h - 1 - int(noise(x, 0, rgb + 5) % 2);
+        for (int y = r.y; y < r.y + r.h; y++) {
+            int ly = y - r.y;
+            double f = ly == 0 ? (noise(x, y, rgb) % 3 ? 1.25 : 1.05) : ly >= foot ? 0.62 : ly >= foot - 1 ? 0.78 : 1.0;
+            if (ly > 0 && ly < foot - 1 && noise(x / 2, y, rgb + 6) % 5 == 0) f = 0.88;  // a blade's shadow
+            c.put(x, y, opaque(scaled(rgb, f)));
+        }
+    }
+}
+
+// A lit window in a wall of bricks, over the whole region: the wall's courses in a dark blue-grey
+// round a dark frame whose four panes glow in the colour, brighter at their top, over a pale sill.
+void window(Canvas& c, Rect r, int rgb) {
+    bricks(c, r, 0x5E5E70);
+    int fx = r.x + r.w / 6, fy = r.y + r.h / 6, fw = r.w - 2 * (r.w / 6), fh = r.h - r.h / 6 - r.h / 4;
+    box(c, {fx, fy, fw, fh}, opaque(0x2A2434));
+    for (int y = fy + 1; y < fy + fh - 1; y++)
+        for (int x = fx + 1; x < fx + fw - 1; x++) {
+            bool bar = x == fx + fw / 2 || y == fy + fh / 2;
+            if (!bar) c.put(x, y, opaque(scaled(rgb, y < fy + fh / 2 ? 1.12 : 0.92)));
+        }
+    box(c, {fx - 1, fy + fh, fw + 2, 1}, opaque(0xA8A8B4));
+}
+
 // A pitched roof seen from above over its whole region: courses of shingles, the upper slope lit
 // and the lower in shade, a ridge along the middle, dark eaves under it and dark verges at its
 // ends.
@@ -320,6 +349,8 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
     else if (style == "mushroom") mushroom(c, r, rgb);
     else if (style == "lantern") lantern(c, r, rgb);
     else if (style == "stones") stones(c, r, rgb);
+    else if (style == "turf") turf(c, r, rgb);
+    else if (style == "window") window(c, r, rgb);
     else if (style == "roof") roof(c, r, rgb);
     else if (style == "flowers") flowers(c, r, rgb);
     else if (style == "clear") return;  // transparent: a water layer's tile where there is no water

@@ -118,13 +118,6 @@ void Hero::construct(double x, double y) {
     }
     if (lvl == rt::String("Catacombs")) catacombsLight();
     if (e == RestrictTime::Futur && lvl == rt::String("WorldMap")) sprite->setScale(0.5);
-    // The antik period's sheet cuts the hero in cells of one tile, where the first era's has two:
-    // drawn at one and a half times, he stands as tall on screen as the village's hero, whose era
-    // shows more of the world at a smaller zoom (3 to 4 on the usual screens), each of his pixels
-    // still a whole number of screen pixels at the period's even zooms.
-    if (game && game->mode == Game::TopDown && game->state && game->state->currentTime == 3 &&
-        (game->state->mainHero.isNull() || game->state->mainHero == rt::String("Hero")) && !dynamic_cast<Sprite3d*>(sprite.get()))
-        sprite->setScale(1.5);
     inCart = false;
 }
 

@@ -12,12 +12,13 @@ function act_gmagus() {
 		this.talk("Then listen, and keep quiet.");
 		return;
 	}
-	// The hero takes his lane beside his allies, the camera shows the whole stage.
+	// The hero takes his lane beside his allies, the camera shows the whole stage: the magus, the
+	// notes' fall and, below the line where they are struck, the judgements and the players.
 	hero.lock = true;
 	hero.x = 8.5;
-	hero.y = 8.9;
+	hero.y = 9.9;
 	hero.lookUp();
-	scrollToPos(8, 5.4);
+	scrollToPos(8, 6.0);
 	startDDR(0);
 	scrollTo(hero);
 	hero.lock = false;
@@ -30,11 +31,16 @@ function act_guard() {
 		return;
 	hero.lock = true;
 	hero.x = 8.5;
-	hero.y = 8.9;
+	hero.y = 9.9;
 	hero.lookUp();
-	scrollToPos(8, 5.4);
+	scrollToPos(8, 6.0);
 	startDDR(1);
 	scrollTo(hero);
 	hero.lock = false;
 	this.talk("Not bad, for a traveller.");
+}
+
+// The musician in the green robe keeps the right lane of the duel below the stage.
+function act_rariza() {
+	this.talk("Shh! Dare to play against the magus, and I keep the right lane for you.");
 }

@@ -15,11 +15,13 @@ function act_prophet() {
 		this.talk("You will. Soon.");
 }
 
-// The plate opens the grid for good: the doors keep their state in the level's record.
+// The plate opens the grid for good: the doors keep their state in the level's record. The line
+// names the way on, the time machine's pad behind the grid, which takes the hero only once he
+// stands fully on it.
 function act_plate() {
 	if( !plate.active || grid1.active )
 		return;
 	grid1.active = true;
 	grid2.active = true;
-	hero.talk("Something opened, east along the road.");
+	hero.talk("The grid at the road's end is open: I must stand right on its pad.");
 }
