@@ -31,9 +31,4 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION share/icons/hicolor)
 
 # The desktop entry starts the installed program by its full path, written as the install runs
 # (the prefix given to `cmake --install` is known only then).
-install(CODE "
-  set(QV_DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/bin/qornval\")
-  configure_file(\"${CMAKE_SOURCE_DIR}/cmake/qornval.desktop.in\"
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/qornval.desktop\" @ONLY)
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/qornval.desktop\")
-")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/desktop-entry.cmake)

@@ -3,9 +3,11 @@
 # and checks what it put there: the game and the maintainers' tools in bin/ and no test, benchmark
 # or fuzz program; the packs in share/qornval/; the desktop entry, which desktop-file-validate
 # accepts; the icon in each of the theme's sizes, as the installed generator draws it again. Then
-# starts the installed game from another folder for 30 frames, with a relative --documents and
-# --screenshot, which must land in that folder, showing its version without the build tree's
-# "(dev)", and once more without its packs, which must end in one line naming the folder searched.
+# starts the installed game from another folder for 30 frames, with a relative QV_DOCUMENTS,
+# QV_CLOUD and --screenshot, which must land in that folder, showing its version without the build
+# tree's "(dev)", and once more without its packs, which must end in one line naming the folder
+# searched, before the documents folder is made. The desktop entry of a prefix that holds the
+# characters its Exec must escape is written too, and must say that prefix.
 # Run by CTest (the entry `install`).
 #   scripts/check-install.sh BUILD_DIR [CMAKE]
 set -euo pipefail
@@ -50,6 +52,15 @@ if [ -f "$entry" ]; then
 else
   fail "share/applications/qornval.desktop is not installed"
 fi
+# The entry of a prefix holding the characters that Exec must escape, and a space, as the install
+# writes it: inside Exec's quotes '"', '`' and '$' take a backslash, itself doubled as the entry's
+# strings escape it, and '%' is doubled.
+odd="$tmp/pre fix \"q\`v\$1%u"
+DESTDIR="$tmp/dest" "$cmake" -DCMAKE_INSTALL_PREFIX="$odd" -P "$(dirname "$0")/../cmake/desktop-entry.cmake" > /dev/null
+odd_entry="$tmp/dest$odd/share/applications/qornval.desktop"
+exec_line="Exec=\"$(printf '%s' "$odd/bin/qornval" | sed -e 's/["`$]/\\\\&/g' -e 's/%/%%/g')\""
+desktop-file-validate "$odd_entry" > "$tmp/validate.log" 2>&1 || { fail "desktop-file-validate $odd_entry"; cat "$tmp/validate.log"; }
+grep -Fqx "$exec_line" "$odd_entry" || { fail "the desktop entry of $odd does not start its bin/qornval ($exec_line)"; grep Exec "$odd_entry"; }
 # The icon in each size, the same bytes as the generator draws again.
 "$prefix/bin/qornval-samplegen" --icons "$(dirname "$0")/../samples" "$tmp/icons" || fail "qornval-samplegen --icons"
 for n in 16 32 48 64 128 256; do
@@ -63,8 +74,8 @@ clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_DATA_HOME 
   HOME="$tmp/home" SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null)
 mkdir -p "$tmp/elsewhere" "$tmp/home"
 status=0
-(cd "$tmp/elsewhere" && "${clean_env[@]}" timeout -k 5 300 "$prefix/bin/qornval" --frames 30 --verbose \
-  --documents docs --screenshot shot.png) < /dev/null > "$tmp/out" 2> "$tmp/err" || status=$?
+(cd "$tmp/elsewhere" && "${clean_env[@]}" QV_DOCUMENTS=docs QV_CLOUD=cloud timeout -k 5 300 "$prefix/bin/qornval" \
+  --frames 30 --verbose --screenshot shot.png) < /dev/null > "$tmp/out" 2> "$tmp/err" || status=$?
 if [ "$status" -ne 0 ] || ! grep -q "^qornval: 30 frames$" "$tmp/out"; then
   fail "the installed qornval, started from another folder, did not run 30 frames (status $status)"
   tail -n 20 "$tmp/err" | sed 's/^/    /'
@@ -72,16 +83,18 @@ fi
 # An installed build without a build number shows its version alone, not the build tree's "(dev)".
 grep -q "^qornval: version v[0-9][0-9.]*$" "$tmp/out" ||
   fail "the installed qornval does not show its version alone: $(grep "^qornval: version" "$tmp/out" || echo none)"
-[ -f "$tmp/elsewhere/docs/props.sav" ] || fail "--documents docs did not name the folder it was started in's docs/"
+[ -f "$tmp/elsewhere/docs/props.sav" ] || fail "QV_DOCUMENTS=docs did not name the folder it was started in's docs/"
+[ -d "$tmp/elsewhere/cloud" ] || fail "QV_CLOUD=cloud did not name the folder it was started in's cloud/"
 [ -f "$tmp/elsewhere/shot.png" ] || fail "--screenshot shot.png did not land in the folder it was started in"
 
 # Without its packs: one line that names the folder searched.
 mv "$prefix/share/qornval/res.pak" "$tmp/res.pak"
 status=0
-(cd "$tmp/elsewhere" && "${clean_env[@]}" "$prefix/bin/qornval" --frames 2) < /dev/null > "$tmp/out" 2> "$tmp/err" || status=$?
+(cd "$tmp/elsewhere" && "${clean_env[@]}" "$prefix/bin/qornval" --frames 2 --documents new-docs) < /dev/null > "$tmp/out" 2> "$tmp/err" || status=$?
 [ "$status" -eq 1 ] || fail "without res.pak the installed qornval ended with status $status, not 1"
-[ "$(wc -l < "$tmp/err")" -eq 1 ] && grep -q "^qornval: no res.pak in $prefix/share/qornval" "$tmp/err" ||
+[ "$(wc -l < "$tmp/err")" -eq 1 ] && grep -Fq "qornval: no res.pak in $prefix/share/qornval" "$tmp/err" ||
   { fail "without res.pak the installed qornval did not say so in one line naming $prefix/share/qornval"; cat "$tmp/err"; }
+[ ! -e "$tmp/elsewhere/new-docs" ] || fail "without res.pak the installed qornval made the documents folder all the same"
 
 echo "install: $failures failure(s)"
 [ "$failures" -eq 0 ]

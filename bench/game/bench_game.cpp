@@ -2,6 +2,7 @@
 
 #include "bench_main.h"
 
+#include <SDL.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ bool withGl = false;
 void mount(const char* tag, const char* database) {
     if (!h3d::Engine::CURRENT) {
         setenv("ALSOFT_DRIVERS", "null", 0);
+        // No frame loop reads the quit that the library's own handlers make of SIGTERM and SIGINT:
+        // left to their default, they end the benchmarks as they end the game.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // A GL context on a hidden window where the platform gives one (SDL_VIDEODRIVER=offscreen
         // on a machine without display), so that drawing reaches a real driver; the headless
         // driver otherwise.

@@ -1,5 +1,6 @@
 // A fixed set of scripts run by the interpreter: recursive calls, loops with arithmetic, field
-// access on native objects, string building, array and map work, and the parser itself. Keep the
+// access on native objects, string building, array and map work, objects reached through
+// closures, a sort with a comparator, HUD texts, and the parser itself. Keep the
 // scripts as they are, so that later changes compare against the same work.
 #include <benchmark/benchmark.h>
 
@@ -54,6 +55,33 @@ const char* kContinuations =
     "function loop(i, done) { if (i >= 20000) return done(i); return step(i, function(v) return loop(v + 1, done)); }"
     "loop(0, function(r) return r)";
 
+// The kinds of work level scripts spend most on: objects whose functions close over them,
+// updated frame after frame; a merge sort of records with a comparator; HUD texts.
+const char* kClosureObjects =
+    "function spawn(i) { var m = { x : i * 1.0, vx : 1.5, hp : 3, alive : true };"
+    "  m.update = function(dt) { m.x += m.vx * dt; if (m.x > 100 || m.x < 0) m.vx = -m.vx; };"
+    "  m.hit = function() { m.hp--; if (m.hp <= 0) m.alive = false; }; return m; }"
+    "var ms = [for (i in 0...100) spawn(i)]; var kills = 0;"
+    "for (f in 0...100) for (i in 0...ms.length) { var m = ms[i]; m.update(0.5);"
+    "  if ((f + i) % 5 == 0) m.hit(); if (!m.alive) { kills++; ms[i] = spawn(i); } } kills";
+const char* kSortWithComparator =
+    "function sortRange(a, tmp, lo, hi, cmp) { if (hi - lo < 2) return; var mid = (lo + hi) >> 1;"
+    "  sortRange(a, tmp, lo, mid, cmp); sortRange(a, tmp, mid, hi, cmp); var i = lo; var j = mid; var k = lo;"
+    "  while (i < mid && j < hi) { if (cmp(a[j], a[i]) < 0) { tmp[k] = a[j]; j++; } else { tmp[k] = a[i]; i++; } k++; }"
+    "  while (i < mid) { tmp[k] = a[i]; i++; k++; } while (j < hi) { tmp[k] = a[j]; j++; k++; }"
+    "  for (x in lo...hi) a[x] = tmp[x]; }"
+    "var r = [for (i in 0...2000) { id : i, score : (i * 7919) % 1009 }];"
+    "sortRange(r, [], 0, r.length, function(a, b) return a.score - b.score); r[0].id + r[1999].id";
+const char* kHudTexts =
+    "function pad(s, w, c) { while (s.length < w) s = c + s; return s; }"
+    "function thousands(n) { var d = '' + n; var out = ''; var c = 0; var i = d.length - 1;"
+    "  while (i >= 0) { if (c > 0 && c % 3 == 0) out = ',' + out; out = d.charAt(i) + out; c++; i--; } return out; }"
+    "var total = 0; var gold = 0;"
+    "for (f in 0...2000) { gold += 37; var s = (f / 60) | 0;"
+    "  var parts = ['HP ' + f % 230 + '/250', ((f % 230 * 100 / 250 + 0.5) | 0) + '%', 'Gold ' + thousands(gold),"
+    "    pad('' + (s / 60 | 0), 2, '0') + ':' + pad('' + s % 60, 2, '0')];"
+    "  total += parts.join(' | ').length; } total";
+
 void runScript(benchmark::State& st, const char* src) {
     hscript::Parser parser;
     hscript::ExprRef tree = parser.parseString(rt::String(src));
@@ -70,6 +98,9 @@ void NativeProperty(benchmark::State& st) { runScript(st, kProperty); }
 void StringBuilding(benchmark::State& st) { runScript(st, kStrings); }
 void Collections(benchmark::State& st) { runScript(st, kCollections); }
 void Continuations(benchmark::State& st) { runScript(st, kContinuations); }
+void ClosureObjects(benchmark::State& st) { runScript(st, kClosureObjects); }
+void SortWithComparator(benchmark::State& st) { runScript(st, kSortWithComparator); }
+void HudTexts(benchmark::State& st) { runScript(st, kHudTexts); }
 
 void Parse(benchmark::State& st) {
     std::string text;
@@ -89,6 +120,9 @@ BENCHMARK(NativeProperty)->Unit(benchmark::kMillisecond);
 BENCHMARK(StringBuilding)->Unit(benchmark::kMillisecond);
 BENCHMARK(Collections)->Unit(benchmark::kMillisecond);
 BENCHMARK(Continuations)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClosureObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortWithComparator)->Unit(benchmark::kMillisecond);
+BENCHMARK(HudTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(Parse)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -180,5 +180,8 @@ void CloudSave::mergeStates(const rt::Ref<State>& local, const rt::Ref<State>& c
     _hasSave = true;
     saves[size_t(slot)] = {saves[size_t(slot)].i, cloud};
     // Written to the slot it was merged into, whatever slot number the copy carries.
-    hxd::Save::save(rt::Value(cloud), State::slotPath(slot), false);
+    auto written = hxd::Save::trySave(rt::Value(cloud), State::slotPath(slot));
+    if (!written.refused.empty())
+        hxd::Save::tellRefused(hxd::Save::savePath(State::slotPath(slot)).utf8(),
+                               State::refusalLine(std::to_string(slot), written.refused), true);
 }

@@ -1,6 +1,8 @@
 #include "game/Data.h"
 #include "game/MonsterRowCheck.h"
 
+#include <map>
+#include <set>
 #include <string>
 
 #include "cdb/Parser.h"
@@ -52,12 +54,18 @@ void Data::loadUtf8(std::string_view utf8, const rt::String& origin) {
         } catch (const rt::Error& e) {
             rt::throwError(rt::Value(e.message() + rt::String(" in ") + origin));
         }
-        // Two rows of one id: the later is used, as the index says; the file is damaged all the same.
-        for (auto* index : {collide.get(), monster.get(), npc.get(), active.get(), item.get(), enigma.get(), card.get(),
-                            deck.get(), levelEntry.get()})
-            for (auto& id : index->duplicates)
-                rt::log::warning("Duplicate id " + rt::excerpt(id).utf8() + " in sheet " + index->name.utf8() + " of " +
-                                 origin.utf8() + ": the later row is used");
+        // Two rows of one id in any sheet with an id column: the later is used, as an index of the
+        // sheet says; the file is damaged all the same.
+        if (auto sheets = cdb::member(root, "sheets").as<rt::Array>())
+            for (auto& sheet : sheets->items) {
+                rt::Value name = cdb::member(sheet, "name");
+                if (!name.isString()) continue;
+                auto index = rt::create<cdb::IndexId>(root, name.asString());
+                for (auto& id : index->duplicates)
+                    rt::log::warning("Duplicate id " + rt::excerpt(id).utf8() + " in sheet " + index->name.utf8() + " of " +
+                                     origin.utf8() + ": the later row is used");
+            }
+        checkRows(origin);
         return;
     }
     root = cdb::Parser::parseUtf8(utf8);
@@ -134,6 +142,69 @@ void check(const rt::String& sheetName, const rt::Value& row, const rt::String& 
 
 void Data::checkRow(const rt::String& sheet, const rt::Value& row, const rt::String& rowName) {
     data_check::check(sheet, row, rowName, std::string(), 0);
+}
+
+void Data::checkRows(const rt::String& origin) {
+    auto sheets = cdb::member(root, "sheets").as<rt::Array>();
+    if (!sheets) return;
+    auto damaged = [&origin](const rt::String& what) { rt::log::warning(what.utf8() + " of " + origin.utf8()); };
+    // The ids of each sheet a reference column names, made on first use.
+    std::map<std::string, std::set<std::string>> ids;
+    auto idsOf = [&](const rt::String& name) -> const std::set<std::string>* {
+        auto [it, made] = ids.try_emplace(name.utf8());
+        if (made) {
+            rt::Value sheet = data_check::sheetNamed(name);
+            if (sheet.isNull()) return nullptr;
+            if (auto lines = cdb::member(sheet, "lines").as<rt::Array>())
+                for (auto& row : lines->items)
+                    if (rt::Value id = cdb::member(row, "id"); id.isString()) it->second.insert(id.asString().utf8());
+        }
+        return data_check::sheetNamed(name).isNull() ? nullptr : &it->second;
+    };
+    for (auto& sheet : sheets->items) {
+        rt::String name = cdb::member(sheet, "name").asString();
+        auto lines = cdb::member(sheet, "lines").as<rt::Array>();
+        auto cols = cdb::member(sheet, "columns").as<rt::Array>();
+        if (name.isNull() || name.indexOf(rt::String("@")) >= 0 || !lines || !cols) continue;
+        bool levels = name == rt::String("levelData");
+        std::map<std::string, size_t> levelRows;
+        for (size_t i = 0; i < lines->items.size(); i++) {
+            const rt::Value& row = lines->items[i];
+            rt::Value id = cdb::member(row, "id");
+            rt::String rowName = id.isString() ? id.asString() : rt::String("#" + std::to_string(i));
+            if (levels) {
+                rowName = cdb::member(row, "level").toString() + rt::String(" (time ") + cdb::member(row, "time").toString() +
+                          rt::String(")");
+                if (auto [at, fresh] = levelRows.try_emplace(rowName.utf8(), i); !fresh)
+                    damaged(rt::String("Two rows for level " + rowName.utf8() + " (#" + std::to_string(at->second) + " and #" +
+                                       std::to_string(i) + ") in sheet levelData"));
+            }
+            try {
+                data_check::check(name, row, rowName, std::string(), 0);
+            } catch (const rt::Error& e) {
+                damaged(e.message());
+                continue;
+            }
+            for (auto& c : cols->items) {
+                auto type = cdb::member(c, "type").as<rt::EnumValue>();
+                rt::String column = cdb::member(c, "name").asString();
+                rt::Value v = cdb::member(row, column);
+                // A tile's picture cut in cells of no size draws nothing.
+                if (type && type->index == 14 && !v.isNull()) {
+                    rt::Value size = cdb::member(v, "size");
+                    if (!size.isNull() && !(size.isNumber() && size.asNumber() >= 1))
+                        damaged(rt::String("Tile size ") + rt::excerpt(size.toString()) + rt::String(" in sheet ") + name +
+                                rt::String(", row ") + rowName + rt::String(", column ") + column);
+                }
+                if (!type || type->index != 6 || type->params.empty()) continue;
+                if (!v.isString() || v.asString().length() == 0) continue;
+                const std::set<std::string>* target = idsOf(type->params[0].toString());
+                if (target && !target->count(v.asString().utf8()))
+                    damaged(rt::String("No row ") + rt::excerpt(v.asString()) + rt::String(" in sheet ") + type->params[0].toString() +
+                            rt::String(" for sheet ") + name + rt::String(", row ") + rowName + rt::String(", column ") + column);
+            }
+        }
+    }
 }
 
 void monster_row::check(const rt::Value& row) {

@@ -34,6 +34,10 @@ public:
     // conversion's message followed by the sheet, the row (as `rowName` names it) and the column,
     // before any code reads it without telling where it was.
     static void checkRow(const rt::String& sheet, const rt::Value& row, const rt::String& rowName);
+    // Every row of the database just read from `origin`: a value of the wrong kind, a reference
+    // to a row that does not exist, two rows for one level each give one line naming the file,
+    // the sheet, the row and the column. The game goes on with the rest.
+    static void checkRows(const rt::String& origin);
 
     // The item sheet's row of an id, the one lookup every reader of item rows goes through: null
     // for a null id or one without a row; without a loaded database it fails naming it (an item

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -16,6 +17,7 @@
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/Number.h"
 
 namespace frame_catalogue {
@@ -933,6 +935,7 @@ FrameSet FrameCatalogue::cut(const FrameSettings& s, const FrameContext& ctx) {
     }
     const frame_catalogue::SheetMask& mask = known ? *known : frame_catalogue::maskOf(*img);
     std::shared_ptr<Frames> last;
+    int cut = 0;  // entries that gave frames
     static const rt::String sep("_"), stand("stand"), standKey("stand_"), move("move");
     frame_catalogue::walk(
         s, sheet->width, sheet->height, [&](int x, int y, int w, int h, int, const FrameInfo&) { return mask.opaqueIn(x, y, w, h); },
@@ -977,7 +980,18 @@ FrameSet FrameCatalogue::cut(const FrameSettings& s, const FrameContext& ctx) {
             for (auto& [alias, target] : s.aliases)
                 if (target == f.name) out.set(st.hasDir ? alias + sep + st.dirName : alias, FrameAnim{alias, frames});
             if (f.kind != FrameInfo::Single) last = frames;
+            if (f.kind == FrameInfo::F && st.count > 0) cut++;
         });
+    // A sheet that gives none of its list's frames (smaller than a frame, or blank) draws its
+    // entity as nothing: said once a sheet.
+    static std::set<std::string> told;
+    auto first = std::find_if(s.list.begin(), s.list.end(), [](const FrameInfo& f) { return f.kind == FrameInfo::F; });
+    if (first != s.list.end() && cut == 0 && told.insert(s.sheet.utf8()).second) {
+        int firstW = first->w.value_or(s.frameW) * s.cell, firstH = first->h.value_or(s.frameH) * s.cell;
+        rt::log::warning("Sheet " + s.sheet.utf8() + " (" + std::to_string(sheet->width) + " x " + std::to_string(sheet->height) +
+                         ") holds no frame of its list, whose first is " + std::to_string(firstW) + " x " +
+                         std::to_string(firstH));
+    }
     return out;
 }
 

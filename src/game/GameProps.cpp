@@ -7,6 +7,7 @@
 #include "hxd/Save.h"
 #include "rt/Number.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/StaticInit.h"
 
 rt::Ref<rt::Anon> GameProps::DEFAULT_PROPS;
@@ -142,24 +143,33 @@ void GameProps::load() {
     // A file whose value is no settings record is kept too, before the defaults are written.
     if (r.found == hxd::Save::Found::Value && !read)
         hxd::Save::setAside(hxd::Save::savePath(path()).utf8(), "not a settings record");
+    if (read) takeIntoRange(*read, hxd::Save::savePath(path()).utf8());
     Props = read ? read : copy(DEFAULT_PROPS);
 }
 
-namespace {
-bool saveFailureReported = false;
+void GameProps::takeIntoRange(rt::Anon& props, const std::string& file) {
+    auto clamp = [&file](rt::Anon& record, const char* name, const char* shown, int32_t low, int32_t high) {
+        rt::Value v = record.get(rt::String(name));
+        if (!v.isNumber() || (v.asNumber() >= low && v.asNumber() <= high)) return;
+        int32_t in = v.asNumber() < low ? low : high;
+        rt::log::warning("Settings " + file + ": " + shown + " " + v.toString().utf8() + " is outside " + std::to_string(low) +
+                         " to " + std::to_string(high) + ", taken as " + std::to_string(in));
+        record.set(rt::String(name), rt::Value(in));
+    };
+    for (const char* v : {"musicVolume", "oldMusicVolume", "sfxVolume"}) clamp(props, v, v, 0, 10);
+    if (auto gfx = props.get(rt::String("gfx")).as<rt::Anon>()) clamp(*gfx, "mode", "gfx.mode", 0, QUALITY_LEVELS - 1);
 }
 
 void GameProps::save() {
     // Settings that cannot be written (read-only or full folder) stay in memory: the game goes on
     // and the failure is told once; the old file stays whole, as every write replaces it atomically.
+    std::string file = hxd::Save::savePath(path()).utf8();
     try {
-        hxd::Save::save(rt::Value(Props), path(), false);
-        saveFailureReported = false;
+        auto written = hxd::Save::trySave(rt::Value(Props), path());
+        if (!written.refused.empty())
+            hxd::Save::tellRefused(file, "Settings kept in memory only: Can't write " + file + ": " + written.refused);
     } catch (const rt::Error& e) {
-        if (saveFailureReported) return;
-        saveFailureReported = true;
-        std::printf("Settings kept in memory only: %s\n", e.message().utf8().c_str());
-        std::fflush(stdout);
+        hxd::Save::tellRefused(file, "Settings kept in memory only: " + e.message().utf8());
     }
 }
 

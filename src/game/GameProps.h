@@ -3,6 +3,8 @@
 // forwards its class-level settings fields and operations here.
 #pragma once
 
+#include <string>
+
 #include "rt/Array.h"
 
 class GameProps {
@@ -20,8 +22,13 @@ public:
     // is not a record at all.
     static rt::Ref<rt::Anon> sanitize(const rt::Value& v);
 
-    // Reads the settings file; a copy of the defaults when it is missing or unreadable.
+    // The graphics modes (gfx.mode 0 high to 2 low: Keys::setQuality).
+    static constexpr int32_t QUALITY_LEVELS = 3;
+
+    // Reads the settings file; a copy of the defaults when it is missing or unreadable. Volumes
+    // and the graphics mode out of range are taken back into it, each with a line naming the file.
     static void load();
+    static void takeIntoRange(rt::Anon& props, const std::string& file);
     static void save();
     static rt::String path();
 
@@ -31,8 +38,7 @@ public:
     // Gives the record its graphics member when it lacks one (the game object does it at start).
     static void ensureGfx();
 
-    // The settings as they are used. The record keeps what its file holds (a volume of 99, a mode
-    // of 99 are saved back as they are); what plays and shows is brought into range here.
+    // The settings as they are used, in range whatever a change since the file's reading set.
     // A volume setting ("musicVolume", "sfxVolume", ...) from 0 to 10; 10 when it is no number.
     static int32_t volume(const char* name);
     // The graphics mode (gfx.mode) from 0 to count - 1; 0 when it is no number.

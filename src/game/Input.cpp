@@ -874,12 +874,16 @@ void Input::loadPresets() {
 }
 
 void Input::savePresets() {
-    // Presets that cannot be written (a read-only folder) stay in memory for this run.
-    try {
-        for (auto& [state, d] : inputStateData) hxd::Save::save(rt::Value(d), presetFile(d->inputStateIndex));
-    } catch (const rt::Error& e) {
-        std::printf("Touch pad presets kept in memory only: %s\n", e.message().utf8().c_str());
-        std::fflush(stdout);
+    // Presets that cannot be written (a read-only or full folder) stay in memory for this run.
+    for (auto& [state, d] : inputStateData) {
+        std::string file = hxd::Save::savePath(presetFile(d->inputStateIndex)).utf8();
+        try {
+            auto written = hxd::Save::trySave(rt::Value(d), presetFile(d->inputStateIndex));
+            if (!written.refused.empty())
+                hxd::Save::tellRefused(file, "Touch pad presets kept in memory only: Can't write " + file + ": " + written.refused);
+        } catch (const rt::Error& e) {
+            hxd::Save::tellRefused(file, "Touch pad presets kept in memory only: " + e.message().utf8());
+        }
     }
 }
 

@@ -247,15 +247,6 @@ int Program::run(int argc, char** argv) {
         std::fputs((hxd::CommandLine::help("qornval") + program::chapterHelp()).c_str(), stdout);
         return 0;
     }
-    // A documents folder that cannot be one ends the start before anything is read or written:
-    // the settings, slots and stores would otherwise go to the working folder.
-    if (auto docs = mobile::Settings::get("documents")) {
-        std::string why = program::documentsProblem(*docs);
-        if (!why.empty()) {
-            std::fprintf(stderr, "%s\n", rt::inputFailure("qornval", *docs, why).c_str());
-            return 1;
-        }
-    }
     // The console: warnings and errors, one line each, unless --verbose asks for the rest.
     bool verbose = hxd::CommandLine::flag("verbose");
     rt::log::console() = {verbose, verbose, verbose};
@@ -267,6 +258,16 @@ int Program::run(int argc, char** argv) {
     } catch (const rt::Error& e) {
         std::fprintf(stderr, "qornval: %s\n", e.message().utf8().c_str());
         return 1;
+    }
+    // A documents folder that cannot be one ends the start before anything is read or written
+    // there (the settings, slots and stores would otherwise go to the working folder); it is made
+    // only once the packs are found, and a relative one is the start folder's (anchored above).
+    if (auto docs = mobile::Settings::get("documents")) {
+        std::string why = program::documentsProblem(*docs);
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s\n", rt::inputFailure("qornval", *docs, why).c_str());
+            return 1;
+        }
     }
     int status;
     try {

@@ -62,6 +62,8 @@ void Sfx::init() {
     loaded = true;
     MAP.clear();
     SfxData::load(res->toText());
+    // A sound that cannot be loaded is named once, however many rows use it.
+    std::map<std::string, std::pair<std::string, int>> missing;  // path -> failure, rows
     for (auto& row : SfxData::sfxConfig->all->items) {
         if (cdb::member(row, "disable").isTrue()) continue;
         rt::Value ev = cdb::member(row, "event"), snd = cdb::member(row, "sfx");
@@ -77,7 +79,9 @@ void Sfx::init() {
         try {
             info->sfx = hxd::Res::get_loader()->loadCache<hxd::res::Sound>(snd.asString());
         } catch (const rt::Error& e) {
-            sfx_table::warn(rt::String("Could not load sound ") + e.message());
+            auto& m = missing[snd.asString().utf8()];
+            m.first = e.message().utf8();
+            m.second++;
             continue;
         }
         int weight = 1;
@@ -97,6 +101,9 @@ void Sfx::init() {
         auto& list = MAP[source][ev.asString().utf8()];
         for (int i = 0; i < weight; i++) list.push_back(info);
     }
+    for (auto& [path, m] : missing)
+        sfx_table::warn(rt::String("Could not load sound " + path + " of sheet sfxConfig in sfxConfig.cdb (" +
+                                   std::to_string(m.second) + (m.second == 1 ? " row" : " rows") + "): " + m.first));
 }
 
 rt::String Sfx::sourceKey(ent::Entity& e) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "game/AchievementsMap.h"
 #include "game/CloudSave.h"
 #include "game/Data.h"
 #include "logic/Logic.h"
 #include "game/GameProps.h"
+#include "game/Texts.h"
 #include "hxd/Res.h"
 #include "mobile/FS.h"
 #include "mobile/Social.h"
@@ -493,15 +495,25 @@ bool State::saveGame(const rt::Ref<State>& s) {
         return false;
     }
     CloudSave::save(key, s);
-    hxd::Save::saveText(text, PREFIX_SAVE_PATH + key);
+    // A disk that refuses the file (read-only, full) is told; the slot keeps its last save and
+    // play goes on.
+    auto written = hxd::Save::trySaveText(text, PREFIX_SAVE_PATH + key);
+    if (!written.refused.empty()) {
+        std::string path = hxd::Save::savePath(PREFIX_SAVE_PATH + key).utf8();
+        hxd::Save::tellRefused(path, refusalLine(std::to_string(*s->saveIndex), written.refused), true);
+        return false;
+    }
     updateMainTimePlayed(s);
     return true;
 }
 
-void State::refuseSave(const State& s, const rt::String& why) {
-    std::string slot = s.saveIndex ? std::to_string(*s.saveIndex) : std::string("-");
+std::string State::refusalLine(const std::string& slot, const std::string& why) {
     std::string path = hxd::Save::savePath(PREFIX_SAVE_PATH + SAVE_NAME + rt::String(slot)).utf8();
-    rt::log::warning("Can't save slot " + slot + " (" + path + "): " + why.utf8() + "; the slot keeps its last save");
+    return "Can't save slot " + slot + " (" + path + "): " + why + "; the slot keeps its last save";
+}
+
+void State::refuseSave(const State& s, const rt::String& why) {
+    rt::log::warning(refusalLine(s.saveIndex ? std::to_string(*s.saveIndex) : std::string("-"), why.utf8()));
 }
 
 void State::saveProps() { GameProps::save(); }
@@ -530,8 +542,11 @@ rt::String State::getLang() {
         currentLang = rt::String();
     }
     if (currentLang.empty()) initLang();
+    if (Texts::refusedLanguages.count(currentLang.utf8())) currentLang = rt::String("en");
     return currentLang;
 }
+
+void State::refuseLanguage(const rt::String& code) { Texts::refusedLanguages.insert(code.utf8()); }
 
 bool State::hasTexts(const rt::String& code) {
     return std::find(LANGS.begin(), LANGS.end(), code) != LANGS.end() &&

@@ -167,6 +167,7 @@ public:
     static bool saveGame(const rt::Ref<State>& s);
     // The line of a save refused for `why`.
     static void refuseSave(const State& s, const rt::String& why);
+    static std::string refusalLine(const std::string& slot, const std::string& why);
     static void saveProps();
     static void updateMainTimePlayed(const rt::Ref<State>& s);
     static bool hasSave();
@@ -181,6 +182,9 @@ public:
     static void initLang();
     // Whether the game has texts for the code: one of LANGS with its translation file.
     static bool hasTexts(const rt::String& code);
+    // A language whose texts cannot be used (a damaged file): answered as "en" for the rest of
+    // the run, whatever the settings name.
+    static void refuseLanguage(const rt::String& code);
     static bool isCN();
     static bool isJA();
     static bool isAsia();

@@ -11,6 +11,7 @@
 #include "hxd/res/DynamicText.h"
 #include "hxd/res/Loader.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/Trace.h"
 
 namespace {
@@ -96,31 +97,112 @@ void Texts::translateRows(const ExtractTexts& table) {
     });
 }
 
-void Texts::init() {
-    rt::String lang = State::getLang();
+namespace {
+
+// A language's table and interface texts, both read before either is used; a failure of a file's
+// content names the file.
+struct LanguageTexts {
+    rt::Ref<ExtractTexts> table;
+    decltype(Texts::DATA) data;
+    rt::String xml;  // the interface texts' file, for the English fill
+};
+
+LanguageTexts readTexts(const rt::String& lang) {
     auto l = loader();
-    auto table = rt::create<ExtractTexts>(lang);
+    LanguageTexts t{rt::create<ExtractTexts>(lang), {}};
     rt::String csv = rt::String("extra/lang/") + lang + rt::String(".csv");
     rt::String text = l->load(csv)->toText();
-    // Failures of the files' contents name the file.
     try {
-        table->load(text);
+        t.table->load(text);
     } catch (const rt::Error& e) {
         rt::throwError(rt::Value(e.message() + rt::String(" in ") + csv));
     }
-    translated = table;
-    translateRows(*table);
     rt::String xml = rt::String("extra/lang/") + lang + rt::String(".xml");
     if (!l->exists(xml)) xml = rt::String("texts.xml");
+    t.xml = xml;
     text = l->load(xml)->toText();
     try {
-        load(text);
+        t.data = hxd::res::DynamicText::parse(text);
     } catch (const rt::Error& e) {
         rt::throwError(rt::Value(e.message() + rt::String(" in ") + xml));
     }
+    return t;
+}
+
+}  // namespace
+
+void Texts::init() {
+    rt::String lang = State::getLang();
+    LanguageTexts t;
+    try {
+        t = readTexts(lang);
+    } catch (const rt::Error& e) {
+        // Another language's damaged file does not stop the start: this run plays in English, and
+        // the settings keep the player's choice.
+        if (lang == rt::String("en")) throw;
+        rt::log::warning("Can't use the texts of \"" + lang.utf8() + "\" (" + e.message().utf8() + "); the game starts in English");
+        State::refuseLanguage(lang);
+        t = readTexts(State::getLang());
+    }
+    translated = t.table;
+    translateRows(*t.table);
+    DATA = t.data;
+    fillFromEnglish(t.xml);
 }
 
 void Texts::load(const rt::String& xml) { DATA = hxd::res::DynamicText::parse(xml); }
+
+void Texts::fillFromEnglish(const rt::String& xml) {
+    const rt::String englishPath("extra/lang/en.xml");
+    auto l = loader();
+    if (!DATA || !l->exists(englishPath)) return;
+    bool english = xml == englishPath;
+    // The English file is checked against another language's, whose texts it does not take.
+    rt::String reference = englishPath;
+    if (english) {
+        reference = rt::String();
+        for (auto& lang : State::LANGS) {
+            rt::String other = rt::String("extra/lang/") + lang + rt::String(".xml");
+            if (other != englishPath && l->exists(other)) {
+                reference = other;
+                break;
+            }
+        }
+        if (reference.isNull()) return;
+    }
+    rt::Ref<rt::Anon> texts;
+    try {
+        texts = hxd::res::DynamicText::parse(l->load(reference)->toText());
+    } catch (const rt::Error&) {
+        return;  // that file's own failure is said when it is read for its language
+    }
+    // A group or text the language's file lacks would show as its key: the English one is shown,
+    // and the file's gap said once a group.
+    const std::string shown = english ? ", its texts show their keys" : ", its English texts are shown";
+    for (auto& [group, theirs] : texts->fields()) {
+        rt::Value own = DATA->get(group);
+        auto ownGroup = own.as<rt::Anon>();
+        auto theirGroup = theirs.as<rt::Anon>();
+        if (own.isNull()) {
+            if (!english) DATA->set(group, theirs);
+            rt::log::warning(xml.utf8() + (theirGroup || theirs.as<rt::Array>() ? ": no group " : ": no text ") + group.utf8() + shown);
+            continue;
+        }
+        if (!ownGroup || !theirGroup) continue;
+        std::vector<std::string> missing;
+        for (auto& [key, text] : theirGroup->fields())
+            if (!ownGroup->has(key)) {
+                if (!english) ownGroup->set(key, text);
+                missing.push_back(key.utf8());
+            }
+        if (missing.empty()) continue;
+        std::string list;
+        for (size_t i = 0; i < missing.size() && i < 3; i++) list += (i ? ", " : "") + missing[i];
+        if (missing.size() > 3) list += ", ...";
+        rt::log::warning(xml.utf8() + ": group " + group.utf8() + " lacks " + std::to_string(missing.size()) + " texts (" + list +
+                         ")" + shown);
+    }
+}
 
 // ---- fonts
 

@@ -2,6 +2,9 @@
 // translated names and descriptions written into the database rows, and the interface texts.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "game/ExtractTexts.h"
 #include "h2d/Font.h"
 
@@ -13,9 +16,17 @@ public:
     static inline rt::Ref<rt::Anon> DATA;
 
     // Loads the current language's table, translates the database rows, loads the interface texts.
+    // Another language than English whose file is damaged is told in one line and refused: the
+    // game starts in English.
     static void init();
+    // The languages refused in this run (State::refuseLanguage).
+    static inline std::set<std::string> refusedLanguages;
     // Replaces the interface texts by those of an XML document.
     static void load(const rt::String& xml);
+    // Gives the interface texts read from the language's `xml` the groups and texts of the
+    // English file they lack, each group's gap said in one line naming the file; the English file
+    // is checked against another language's.
+    static void fillFromEnglish(const rt::String& xml);
     // Writes the translations of `table` into the rows of the game database.
     static void translateRows(const ExtractTexts& table);
 };

@@ -148,7 +148,7 @@ const String& nextName() {
 String countText(size_t n) { return String(std::to_string(n)); }
 
 // A script function of interpreter `in`, or null.
-inline ScriptFunction* scriptFunctionOf(const Value& f, const Interp* in) {
+[[gnu::always_inline]] inline ScriptFunction* scriptFunctionOf(const Value& f, const Interp* in) {
     if (f.type() != Type::Function) return nullptr;
     rt::Object* fo = f.object();
     auto* sf = typeid(*fo) == typeid(ScriptFunction) ? static_cast<ScriptFunction*>(fo) : nullptr;
@@ -191,7 +191,12 @@ Value ScriptFunction::call(std::span<const Value> args) {
 
 // ---- set-up ----
 
-Interp::~Interp() = default;
+Interp::~Interp() {
+    if (textWatcher_ == this) {
+        textWatcher_ = nullptr;
+        rt::String::watchUnits(INT64_MAX, nullptr);
+    }
+}
 
 void Interp::construct() {
     resetVariables();
@@ -264,67 +269,110 @@ namespace {
 // The arrays, anonymous objects and cells reachable from `values` and `cells` (what an
 // interpreter drops: a run's variables as it ends, everything as it is disposed) that nothing else
 // holds, cycles among them included, are emptied: counted references would never free an array
-// that contains itself. What something outside holds (its
-// count is more than the references found here), and all it reaches, is kept as it is.
-void emptyUnheldContainers(const std::vector<const rt::Value*>& values, const std::vector<rt::Object*>& cells) {
-    // A script function is followed to its cells (it is freed with its last holder, not emptied).
-    auto isContainer = [](rt::Object* o) {
-        return dynamic_cast<rt::Array*>(o) || dynamic_cast<rt::Anon*>(o) || dynamic_cast<Cell*>(o) ||
-               dynamic_cast<ScriptFunction*>(o);
-    };
-    std::unordered_map<rt::Object*, int32_t> found;  // references from the roots and the containers
-    std::vector<rt::Object*> order, work;
-    auto reach = [&](rt::Object* o) {
-        if (!o || !isContainer(o)) return;
-        if (found[o]++ == 0) {
-            order.push_back(o);
-            work.push_back(o);
+// that contains itself. What something outside holds (its count is more than the references
+// found here), and all it reaches, is kept as it is. The kinds are told by the values' own kind
+// and exact classes, and the objects found are numbered in one table.
+class UnheldContainers {
+public:
+    void fromValue(const Value& v) { reach(v); }
+    void fromCell(Cell* c) { add(c, Kind::Cell); }
+
+    void empty() {
+        if (nodes_.empty()) return;
+        for (size_t i = 0; i < nodes_.size(); i++) each(i, [this](const Value& v) { reach(v); }, [this](Cell* c) { add(c, Kind::Cell); });
+        // What is held from outside is kept, with all it reaches.
+        std::vector<uint32_t> work;
+        for (size_t i = 0; i < nodes_.size(); i++) {
+            if (nodes_[i].kept || nodes_[i].object->refCount() <= nodes_[i].found) continue;
+            nodes_[i].kept = true;
+            work.push_back(uint32_t(i));
+            while (!work.empty()) {
+                size_t k = work.back();
+                work.pop_back();
+                auto keep = [&](rt::Object* o) {
+                    auto it = index_.find(o);
+                    if (it != index_.end() && !nodes_[it->second].kept) {
+                        nodes_[it->second].kept = true;
+                        work.push_back(it->second);
+                    }
+                };
+                each(k, [&](const Value& v) { keep(v.object()); }, [&](Cell* c) { keep(c); });
+            }
         }
-    };
-    auto each = [](rt::Object* o, const auto& f) {
-        if (auto* a = dynamic_cast<rt::Array*>(o)) {
-            for (auto& v : a->items) f(v.object());
-        } else if (auto* n = dynamic_cast<rt::Anon*>(o)) {
-            for (auto& [k, v] : n->fields()) f(v.object());
-        } else if (auto* c = dynamic_cast<Cell*>(o)) {
-            f(c->v.object());
-        } else if (auto* fn = dynamic_cast<ScriptFunction*>(o)) {
-            for (auto& cell : Interp::cellsOf(*fn)) f(cell.get());
-        }
-    };
-    for (auto* v : values) reach(v->object());
-    for (auto* c : cells) reach(c);
-    while (!work.empty()) {
-        rt::Object* o = work.back();
-        work.pop_back();
-        each(o, reach);
-    }
-    std::unordered_set<rt::Object*> kept;
-    for (rt::Object* o : order) {
-        if (o->refCount() <= found[o] || kept.count(o)) continue;
-        kept.insert(o);
-        work.push_back(o);
-        while (!work.empty()) {
-            rt::Object* k = work.back();
-            work.pop_back();
-            each(k, [&](rt::Object* x) {
-                if (x && found.count(x) && kept.insert(x).second) work.push_back(x);
-            });
-        }
-    }
-    std::vector<rt::Ref<rt::Object>> gone;
-    for (rt::Object* o : order)
-        if (!kept.count(o)) gone.push_back(rt::Ref<rt::Object>(o));
-    for (auto& o : gone) {
-        if (auto* a = dynamic_cast<rt::Array*>(o.get())) {
-            a->items.clear();
-        } else if (auto* n = dynamic_cast<rt::Anon*>(o.get())) {
-            for (auto& k : n->keys()) n->remove(k);
-        } else if (auto* c = dynamic_cast<Cell*>(o.get())) {
-            c->v = rt::Value();
+        std::vector<rt::Ref<rt::Object>> gone;
+        for (auto& n : nodes_)
+            if (!n.kept) gone.push_back(rt::Ref<rt::Object>(n.object));
+        for (auto& n : nodes_) {
+            if (n.kept) continue;
+            switch (n.kind) {
+                case Kind::Array: static_cast<rt::Array*>(n.object)->items.clear(); break;
+                case Kind::Anon: {
+                    auto* a = static_cast<rt::Anon*>(n.object);
+                    for (auto& k : a->keys()) a->remove(k);
+                    break;
+                }
+                case Kind::Cell: static_cast<Cell*>(n.object)->v = Value(); break;
+                case Kind::Function: break;  // freed with its last holder, not emptied
+            }
         }
     }
-}
+
+private:
+    enum class Kind : uint8_t { Array, Anon, Cell, Function };
+    struct Node {
+        rt::Object* object;
+        int32_t found;  // references from the roots and the containers
+        Kind kind;
+        bool kept;
+    };
+
+    void add(rt::Object* o, Kind k) {
+        auto [it, fresh] = index_.try_emplace(o, uint32_t(nodes_.size()));
+        if (fresh) nodes_.push_back(Node{o, 1, k, false});
+        else nodes_[it->second].found++;
+    }
+    // A script function is followed to its cells.
+    void reach(const Value& v) {
+        rt::Object* o = v.object();
+        switch (v.type()) {
+            case Type::Array: add(o, Kind::Array); break;
+            case Type::Anon:
+                if (typeid(*o) == typeid(rt::Anon)) add(o, Kind::Anon);
+                break;
+            case Type::Function:
+                if (typeid(*o) == typeid(ScriptFunction)) add(o, Kind::Function);
+                break;
+            case Type::Instance:
+                if (typeid(*o) == typeid(Cell)) add(o, Kind::Cell);
+                break;
+            default: break;
+        }
+    }
+    // Calls onValue for every value node i holds and onCell for every cell.
+    template <class V, class C>
+    void each(size_t i, const V& onValue, const C& onCell) {
+        rt::Object* o = nodes_[i].object;
+        switch (nodes_[i].kind) {
+            case Kind::Array: {
+                auto& items = static_cast<rt::Array*>(o)->items;
+                for (size_t j = 0; j < items.size(); j++) onValue(items[j]);
+                break;
+            }
+            case Kind::Anon: {
+                auto& fields = static_cast<rt::Anon*>(o)->fields();
+                for (size_t j = 0; j < fields.size(); j++) onValue(fields[j].second);
+                break;
+            }
+            case Kind::Cell: onValue(static_cast<Cell*>(o)->v); break;
+            case Kind::Function:
+                for (auto& c : Interp::cellsOf(*static_cast<ScriptFunction*>(o))) onCell(c.get());
+                break;
+        }
+    }
+
+    std::vector<Node> nodes_;  // grows while it is walked: read by index
+    std::unordered_map<rt::Object*, uint32_t> index_;
+};
 
 }  // namespace
 
@@ -332,15 +380,14 @@ void Interp::dispose() {
     std::vector<rt::Ref<ScriptFunction>> all;
     for (ScriptFunction* f = functions_; f; f = f->next_) all.push_back(rt::Ref<ScriptFunction>(f));
     {
-        std::vector<const rt::Value*> values;
-        std::vector<rt::Object*> cells;
-        for (auto& [name, v] : variables) values.push_back(&v);
-        for (auto& v : stack_) values.push_back(&v);
-        for (auto& v : tailArgs_) values.push_back(&v);
-        values.push_back(&returnValue);
+        UnheldContainers sweep;
+        for (auto& [name, v] : variables) sweep.fromValue(v);
+        for (auto& v : stack_) sweep.fromValue(v);
+        for (auto& v : tailArgs_) sweep.fromValue(v);
+        sweep.fromValue(returnValue);
         for (auto& f : all)
-            for (auto& c : f->cells_) cells.push_back(c.get());
-        emptyUnheldContainers(values, cells);
+            for (auto& c : f->cells_) sweep.fromCell(c.get());
+        sweep.empty();
     }
     variables.clear();
     returnValue = Value();
@@ -400,6 +447,11 @@ Cell& Interp::cellAt(int32_t i) {
     return *c;
 }
 
+Value& Interp::cellRef(const Expr& x) {
+    if (x.access == VarAccess::Captured) return closure_->cells_[size_t(x.slot)]->v;
+    return cellAt(x.slot).v;
+}
+
 Value Interp::execute(const ExprRef& e) {
     const ResolvedTree& t = resolved(e);
     ExprRef root = t.root;  // a nested run may drop the cache entry
@@ -414,9 +466,9 @@ Value Interp::execute(const ExprRef& e) {
     Value result = exprReturn(*root);
     // The run's own variables end with it: what only they held, a cycle among it included (an
     // array that contains itself), is emptied; the result and what else holds them are kept.
-    std::vector<const Value*> locals;
-    for (size_t i = base_; i < top_; i++) locals.push_back(&stack_[i]);
-    emptyUnheldContainers(locals, {});
+    UnheldContainers sweep;
+    for (size_t i = base_; i < top_; i++) sweep.fromValue(stack_[i]);
+    sweep.empty();
     return result;
 }
 
@@ -453,6 +505,7 @@ void Interp::spentChainStep() {
 }
 
 void Interp::watchText() noexcept {
+    watchedUnits_ = maxTextUnits;
     if (maxTextUnits > 0 && rt::String::liveUnits() <= maxTextUnits) {
         rt::String::watchUnits(maxTextUnits, &Interp::textPassed);
         return;
@@ -462,6 +515,10 @@ void Interp::watchText() noexcept {
 }
 
 void Interp::tripText() noexcept {
+    if (runs_ == 0) {  // between runs: the next one looks at the text again as it starts
+        textFull_ = true;
+        return;
+    }
     // A spent budget fails the next step anyway (and stays spent).
     if (textFull_ || budget_ < 0) return;
     textFull_ = true;
@@ -719,8 +776,9 @@ int operandShape(const Expr& x) {
 
 }  // namespace
 
-// A number, or a boolean from a comparison, worked out by a numeric node without making a Value:
-// two words, returned in registers. Its kind is Null when an operand was no int or float; the
+// A number, or a boolean from a comparison or a logic operator, worked out by a numeric node
+// without making a Value: two words, returned in registers. Its kind is Null when an operand was
+// no int, float or boolean (or a boolean where a number was needed); the
 // caller then evaluates the node its generic way, which reads the same operands again (a numeric
 // node has no effect, so nothing happens twice).
 struct Num {
@@ -730,10 +788,11 @@ struct Num {
     static Num ofInt(int32_t i) { return Num{uint32_t(i), Type::Int}; }
     static Num ofFloat(double f) { return Num{std::bit_cast<uint64_t>(f), Type::Float}; }
     static Num ofBool(bool b) { return Num{b ? 1u : 0u, Type::Bool}; }
-    // An int or a float; nothing for other values.
-    static Num of(const Value& v) {
+    // An int, a float or a boolean; nothing for other values.
+    [[gnu::always_inline]] static Num of(const Value& v) {
         if (v.isInt()) return ofInt(v.asInt());
         if (v.isFloat()) return ofFloat(v.asNumber());
+        if (v.isBool()) return ofBool(v.isTrue());
         return Num{};
     }
     bool none() const { return kind == Type::Null; }
@@ -762,22 +821,24 @@ struct Interp::Exec {
     static Value op(Interp& in, const Expr& e) { return in.evalOp(e); }
     static Value call(Interp& in, const Expr& e) { return in.evalCall(e, e.tail); }
 
-    // A call of a global, not in tail position: a script function of this interpreter runs on
-    // the arguments where they were evaluated, without the generic call's choices.
-    static Value callGlobal(Interp& in, const Expr& e) {
+    // The stack area of a call's arguments, from `at`: dropped as the handler ends unless a
+    // callee's frame took it over (armed false).
+    struct ArgArea {
+        Interp& in;
+        size_t at;
+        bool armed = true;
+        ~ArgArea() {
+            if (armed) in.dropTo(at);
+        }
+    };
+
+    // Evaluates the arguments of a call from left to right onto the top of the value stack, from
+    // `at`; false when a signal is pending.
+    [[gnu::always_inline]] static bool pushArgs(Interp& in, const Expr& e, size_t at) {
         in.checkStack();
         size_t n = e.list.size();
-        size_t at = in.top_;
         in.growStack(at + n);
         in.top_ = at + n;
-        struct Area {
-            Interp& in;
-            size_t at;
-            bool armed = true;
-            ~Area() {
-                if (armed) in.dropTo(at);
-            }
-        } area{in, at};
         const ExprRef* args = e.list.data();
         for (size_t i = 0; i < n; i++) {
             const Expr& arg = *args[i].get();
@@ -789,21 +850,82 @@ struct Interp::Exec {
                 }
             }
             Value v = in.expr(arg);  // may grow the stack: stored by index afterwards
-            if (in.stop_ != Stop::None) return Value();
+            if (in.stop_ != Stop::None) return false;
             in.stack_[at + i] = std::move(v);
         }
+        return true;
+    }
+
+    // A call, not in tail position, of a global (Global) or of a variable in place: a script
+    // function of this interpreter runs on the arguments where they were evaluated, without the
+    // generic call's choices.
+    template <bool Global>
+    static Value callVar(Interp& in, const Expr& e) {
+        size_t n = e.list.size();
+        size_t at = in.top_;
+        ArgArea area{in, at};
+        if (!pushArgs(in, e, at)) return Value();
         const Expr& callee = *e.e1.get();
-        const Value* g = in.globalAt(callee);
-        if (!g) raise(ErrorKind::EUnknownVariable, Value(callee.name));
-        area.armed = false;
-        ScriptFunction* sf = scriptFunctionOf(*g, &in);
-        if (!sf) [[unlikely]] {
-            Value f = *g;
-            return in.callOther(f, at, n, false);
+        const Value* g;
+        if constexpr (Global) {
+            g = in.globalAt(callee);
+            if (!g) raise(ErrorKind::EUnknownVariable, Value(callee.name));
+        } else {
+            g = &in.varRef(callee);
         }
-        rt::Ref<ScriptFunction> hold(sf);  // the call may replace the global
+        area.armed = false;
+        return callFound(in, *g, at, n);
+    }
+
+    // Calls the function value f, found where the call names it, on the n arguments at the top
+    // of the value stack from `at`, which the call takes over.
+    [[gnu::always_inline]] static Value callFound(Interp& in, const Value& f, size_t at, size_t n) {
+        ScriptFunction* sf = scriptFunctionOf(f, &in);
+        if (!sf) [[unlikely]] {
+            Value held = f;  // where it was found may change meanwhile
+            return in.callOther(held, at, n, false);
+        }
+        rt::Ref<ScriptFunction> hold(sf);  // the call may replace the variable or the field
         return in.runCall(*sf, at, n);
     }
+
+    // o.f(args), the arguments first, then the object. When o is a plain anonymous object whose
+    // field f holds a function, the call is what fcall makes of it: a script function of this
+    // interpreter runs on the arguments where they were evaluated, another function is called
+    // with them. Anything else goes through fcall.
+    static Value callMethod(Interp& in, const Expr& e) {
+        size_t n = e.list.size();
+        size_t at = in.top_;
+        ArgArea area{in, at};
+        if (!pushArgs(in, e, at)) return Value();
+        const Expr& callee = *e.e1.get();
+        const Expr& oe = *callee.e1.get();
+        Value held;
+        const Value* o;
+        if (inPlace(oe)) {
+            o = &in.varRef(oe);
+        } else {
+            held = in.expr(oe);
+            if (in.stop_ != Stop::None) return Value();
+            o = &held;
+        }
+        Value* fv = hintedField(*o, callee);
+        if (!fv)
+            if (rt::Anon* a = plainFields(*o)) fv = fieldAt(*a, callee);
+        if (fv && fv->type() == Type::Function) {
+            area.armed = false;
+            return callFound(in, *fv, at, n);
+        }
+        if (o->isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
+        // The binding's fcall gets the arguments off the stack, which the scripts it runs may move.
+        if (o != &held) held = *o;
+        ArgBuffer buf(n);
+        for (size_t i = 0; i < n; i++) buf.data[i] = std::move(in.stack_[at + i]);
+        in.dropTo(at);
+        area.armed = false;
+        return in.fcall(held, callee.name, std::span<const Value>(buf.data, n));
+    }
+
     static Value block(Interp& in, const Expr& e) { return in.evalBlock(e); }
     // A block of one statement (as the rest of a body after an if that returns). Its value is the
     // statement's as it comes: a caller reads no value while a signal is pending.
@@ -1020,11 +1142,11 @@ struct Interp::Exec {
         return table[size_t(op)][used ? 1 : 0];
     }
 
-    // ++ and -- of a frame slot holding an int.
+    // ++ and -- of a variable in place holding an int.
     template <int Delta, bool Prefix>
     static Value stepLocal(Interp& in, const Expr& e) {
-        Value& v = in.slot(e.e1->slot);
-        if (!v.isInt()) return in.evalUnop(e);
+        Value& v = in.varRef(*e.e1.get());
+        if (!v.isInt()) [[unlikely]] return unopSlow(in, e);
         int32_t old = v.asInt();
         int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
         v = Value(now);
@@ -1066,8 +1188,8 @@ struct Interp::Exec {
         if (a->hasAccessorFields()) return nullptr;
         auto& f = a->fields();
         size_t h = e.fieldHint;
-        if (h < f.size() && f[h].first.data() == e.name.data() && !e.name.isNull())
-            return const_cast<Value*>(&f[h].second);
+        // (A null name's text is no field's.)
+        if (h < f.size() && f[h].first.data() == e.name.data()) return const_cast<Value*>(&f[h].second);
         return nullptr;
     }
 
@@ -1075,7 +1197,7 @@ struct Interp::Exec {
     template <bool Slot>
     static Value field(Interp& in, const Expr& e) {
         if constexpr (Slot) {
-            if (Value* v = hintedField(in.slot(e.e1.get()->slot), e)) return *v;
+            if (Value* v = hintedField(in.varRef(*e.e1.get()), e)) return *v;
         }
         return fieldSlow<Slot>(in, e);
     }
@@ -1084,7 +1206,7 @@ struct Interp::Exec {
     [[gnu::noinline]] static Value fieldSlow(Interp& in, const Expr& e) {
         const Expr& oe = *e.e1.get();
         if constexpr (Slot) {
-            const Value& o = in.slot(oe.slot);
+            const Value& o = in.varRef(oe);
             if (rt::Anon* a = plainFields(o))
                 if (Value* v = fieldAt(*a, e)) return *v;
             Value held = o;  // a getter may run scripts, which move the stack
@@ -1118,7 +1240,7 @@ struct Interp::Exec {
         Value v = in.expr(*e.e2.get());
         if (in.stop_ != Stop::None) return Value();
         if constexpr (Slot) {
-            if (Value* f = hintedField(in.slot(t.e1.get()->slot), t)) return storeAt<Used>(*f, v);
+            if (Value* f = hintedField(in.varRef(*t.e1.get()), t)) return storeAt<Used>(*f, v);
         }
         return setFieldSlow<Slot, Used>(in, e, v);
     }
@@ -1129,7 +1251,7 @@ struct Interp::Exec {
         const Expr& oe = *t.e1.get();
         Value held;
         if constexpr (Slot) {
-            const Value& o = in.slot(oe.slot);
+            const Value& o = in.varRef(oe);
             if (rt::Anon* a = plainFields(o))
                 if (Value* f = fieldAt(*a, t)) return storeAt<Used>(*f, v);
             held = o;  // a setter may run scripts, which move the stack
@@ -1142,13 +1264,21 @@ struct Interp::Exec {
         return in.set(held, t.name, v);
     }
 
-    static bool inSlot(const Expr& x) { return x.kind == ExprKind::EIdent && x.access == VarAccess::Local; }
+    // A variable of the running function or closure, whose value is read in place (varRef).
+    static bool inPlace(const Expr& x) {
+        return x.kind == ExprKind::EIdent &&
+               (x.access == VarAccess::Local || x.access == VarAccess::LocalCell || x.access == VarAccess::Captured);
+    }
 
     // A marked comparison of slots and constants as a condition, without making a value.
     template <int Op, int A, int B>
     [[gnu::always_inline]] static bool test(Interp& in, const Expr& c) {
-        const Value& a = operand<A>(in, *c.e1.get());
-        const Value& b = operand<B>(in, *c.e2.get());
+        return holds<Op>(operand<A>(in, *c.e1.get()), operand<B>(in, *c.e2.get()));
+    }
+
+    // Comparison Op of two values, as a condition.
+    template <int Op>
+    [[gnu::always_inline]] static bool holds(const Value& a, const Value& b) {
         if (a.isInt() && b.isInt()) {
             int32_t x = a.asInt(), y = b.asInt();
             if constexpr (Op == 11) return x == y;
@@ -1188,6 +1318,19 @@ struct Interp::Exec {
         return Value();
     }
 
+    // An if whose condition compares any expression on the left with a constant or a frame slot
+    // (the result of a comparator, say): the left operand evaluated, the comparison made in place.
+    template <int Op, int B>
+    static Value ifTestValue(Interp& in, const Expr& e) {
+        in.checkStack();
+        const Expr& c = *e.e1.get();
+        Value a = in.expr(*c.e1.get());
+        if (in.stop_ != Stop::None) return Value();
+        if (holds<Op>(a, operand<B>(in, *c.e2.get()))) return in.expr(*e.e2.get());
+        if (e.elseLine) in.line_ = e.elseLine;
+        return e.e3 ? in.expr(*e.e3.get()) : Value();
+    }
+
     template <int Op>
     static constexpr std::array<Fn, 8> testRow() {
         return {ifTest<Op, 0, 0>, ifTest<Op, 0, 1>, ifTest<Op, 1, 0>, ifTest<Op, 1, 1>,
@@ -1201,7 +1344,16 @@ struct Interp::Exec {
         };
         if (c.kind != ExprKind::EBinop || !c.stdOp || c.op < 11 || c.op > 16) return nullptr;
         int a = operandShape(*c.e1), b = operandShape(*c.e2);
-        if (a == kAnyOperand || b == kAnyOperand) return nullptr;
+        if (b == kAnyOperand) return nullptr;
+        if (a == kAnyOperand) {
+            if (loop || c.num) return nullptr;  // a numeric condition has its own way
+            static constexpr std::array<std::array<Fn, 2>, 6> values = {{
+                {ifTestValue<11, 0>, ifTestValue<11, 1>}, {ifTestValue<12, 0>, ifTestValue<12, 1>},
+                {ifTestValue<13, 0>, ifTestValue<13, 1>}, {ifTestValue<14, 0>, ifTestValue<14, 1>},
+                {ifTestValue<15, 0>, ifTestValue<15, 1>}, {ifTestValue<16, 0>, ifTestValue<16, 1>},
+            }};
+            return values[size_t(c.op - 11)][size_t(b)];
+        }
         return table[size_t(c.op - 11)][size_t((loop ? 4 : 0) + a * 2 + b)];
     }
 
@@ -1217,14 +1369,14 @@ struct Interp::Exec {
         switch (x.kind) {
             case ExprKind::EConst: return x.value.isNumber() ? kNumConst : -1;
             case ExprKind::EIdent: return x.access == VarAccess::Local ? kNumSlot : -1;
-            case ExprKind::EField: return inSlot(*x.e1) ? kNumField : -1;
+            case ExprKind::EField: return inPlace(*x.e1) ? kNumField : -1;
             default: return x.num ? kNumNode : -1;
         }
     }
 
     // A field read in place, when the object is a plain anonymous object that has it.
     static Num numField(Interp& in, const Expr& x) {
-        const Value& o = in.slot(x.e1.get()->slot);
+        const Value& o = in.varRef(*x.e1.get());
         if (Value* v = hintedField(o, x)) return Num::of(*v);
         if (rt::Anon* a = plainFields(o))
             if (Value* v = fieldAt(*a, x)) return Num::of(*v);
@@ -1303,6 +1455,32 @@ struct Interp::Exec {
         return v.number() ? Num::ofFloat(-v.toDouble()) : Num{};
     }
 
+    // "||" (Or) and "&&" on numbers and booleans: the right operand only when the left one does
+    // not decide, the truth of the one that decides.
+    template <bool Or, int A, int B>
+    static Num numLogic(Interp& in, const Expr& e) {
+        Num a = numOperand<A>(in, *e.e1.get());
+        if (a.none()) return a;
+        if (a.isTrue() == Or) return Num::ofBool(Or);
+        Num b = numOperand<B>(in, *e.e2.get());
+        if (b.none()) return b;
+        return Num::ofBool(b.isTrue());
+    }
+
+    template <int Shape>
+    static Num numNot(Interp& in, const Expr& e) {
+        Num v = numOperand<Shape>(in, *e.e1.get());
+        return v.none() ? v : Num::ofBool(!v.isTrue());
+    }
+
+    template <bool Or>
+    static constexpr std::array<NumFn, 16> numLogicRow() {
+        return {numLogic<Or, 0, 0>, numLogic<Or, 0, 1>, numLogic<Or, 0, 2>, numLogic<Or, 0, 3>,
+                numLogic<Or, 1, 0>, numLogic<Or, 1, 1>, numLogic<Or, 1, 2>, numLogic<Or, 1, 3>,
+                numLogic<Or, 2, 0>, numLogic<Or, 2, 1>, numLogic<Or, 2, 2>, numLogic<Or, 2, 3>,
+                numLogic<Or, 3, 0>, numLogic<Or, 3, 1>, numLogic<Or, 3, 2>, numLogic<Or, 3, 3>};
+    }
+
     template <int Op>
     static constexpr std::array<NumFn, 16> numBinopRow() {
         return {numBinop<Op, 0, 0>, numBinop<Op, 0, 1>, numBinop<Op, 0, 2>, numBinop<Op, 0, 3>,
@@ -1321,19 +1499,21 @@ struct Interp::Exec {
             numBinopRow<10>(), numBinopRow<11>(), numBinopRow<12>(), numBinopRow<13>(), numBinopRow<14>(),
             numBinopRow<15>(), numBinopRow<16>(),
         };
+        static constexpr std::array<std::array<NumFn, 16>, 2> logic = {numLogicRow<true>(), numLogicRow<false>()};
         static constexpr NumFn negs[4] = {numNeg<0>, numNeg<1>, numNeg<2>, numNeg<3>};
+        static constexpr NumFn nots[4] = {numNot<0>, numNot<1>, numNot<2>, numNot<3>};
         int depth = 0;
         NumFn f = nullptr;
-        if (e.kind == ExprKind::EBinop && e.stdOp && e.op >= 0 && e.op <= 16) {
+        if (e.kind == ExprKind::EBinop && e.stdOp && e.op >= 0 && (e.op <= 16 || e.op == 17 || e.op == 18)) {
             int a = numShape(*e.e1), b = numShape(*e.e2);
             if (a < 0 || b < 0) return nullptr;
             depth = 1 + std::max(numDepthOf(*e.e1), numDepthOf(*e.e2));
-            f = binops[size_t(e.op)][size_t(a * 4 + b)];
-        } else if (e.kind == ExprKind::EUnop && e.stdOp && e.op == kNeg) {
+            f = e.op <= 16 ? binops[size_t(e.op)][size_t(a * 4 + b)] : logic[size_t(e.op - 17)][size_t(a * 4 + b)];
+        } else if (e.kind == ExprKind::EUnop && e.stdOp && (e.op == kNeg || e.op == kNot)) {
             int a = numShape(*e.e1);
             if (a < 0) return nullptr;
             depth = 1 + numDepthOf(*e.e1);
-            f = negs[a];
+            f = e.op == kNeg ? negs[a] : nots[a];
         }
         if (!f || depth > kMaxNumDepth) return nullptr;
         e.numDepth = uint8_t(depth);
@@ -1399,7 +1579,7 @@ struct Interp::Exec {
     // The field an EField node names on the object in its frame slot, in place; null when the
     // object is no plain anonymous object holding it.
     [[gnu::always_inline]] static Value* slotField(Interp& in, const Expr& t) {
-        const Value& o = in.slot(t.e1.get()->slot);
+        const Value& o = in.varRef(*t.e1.get());
         if (Value* f = hintedField(o, t)) return f;
         if (rt::Anon* a = plainFields(o)) return fieldAt(*a, t);
         return nullptr;
@@ -1464,7 +1644,8 @@ struct Interp::Exec {
         const Expr& v = *e.e2;
         if (v.kind != ExprKind::EBinop || !v.stdOp || v.op < 0 || v.op > 10 || !v.num) return false;
         const Expr& r = *v.e1;
-        return r.kind == ExprKind::EField && inSlot(*r.e1) && r.e1->slot == t.e1->slot && r.name == t.name &&
+        return r.kind == ExprKind::EField && inPlace(*r.e1) && r.e1->slot == t.e1->slot &&
+               r.e1->access == t.e1->access && r.name == t.name &&
                numShape(*v.e2) >= 0;
     }
 
@@ -1510,8 +1691,9 @@ struct Interp::Exec {
         switch (e.kind) {
             case ExprKind::EBinop: {
                 if (e.num) {
-                    // Operands read in place already make no value of their own.
-                    if (numShape(*e.e1) >= kNumField || numShape(*e.e2) >= kNumField)
+                    // Operands read in place already make no value of their own; the logic
+                    // operators' generic way evaluates them as values.
+                    if (numShape(*e.e1) >= kNumField || numShape(*e.e2) >= kNumField || e.op == 17 || e.op == 18)
                         return withSlow(numeric);
                     return nullptr;
                 }
@@ -1520,7 +1702,7 @@ struct Interp::Exec {
                 int b = numShape(*e.e2);
                 if (b < 0) return nullptr;
                 bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
-                bool toField = t.kind == ExprKind::EField && inSlot(*t.e1);
+                bool toField = t.kind == ExprKind::EField && inPlace(*t.e1);
                 if (e.op == 19 && toSlot && b == kNumNode) {
                     const Expr& v = *e.e2;
                     if (v.kind == ExprKind::EBinop && v.op <= 4 && numShape(*v.e1) == kNumSlot) {
@@ -1567,10 +1749,100 @@ struct Interp::Exec {
         }
     }
 
+    // ++ and -- of a field holding an int, of an object in place.
+    template <int Delta, bool Prefix>
+    static Value stepField(Interp& in, const Expr& e) {
+        Value* f = slotField(in, *e.e1.get());
+        if (!f || !f->isInt()) [[unlikely]] return unopSlow(in, e);
+        int32_t old = f->asInt();
+        int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
+        *f = Value(now);
+        return Value(Prefix ? now : old);
+    }
+
+    // var local = value
+    static Value declareLocal(Interp& in, const Expr& e) {
+        const Expr* init = e.e1.get();
+        if (!init) {
+            in.slot(e.slot) = Value();
+            return Value();
+        }
+        if (init->num) {
+            Num r = init->num(in, *init);
+            if (!r.none()) {
+                in.slot(e.slot) = r.value();
+                return Value();
+            }
+        }
+        Value v = in.expr(*init);
+        if (in.stop_ != Stop::None) return Value();
+        in.slot(e.slot) = std::move(v);
+        return Value();
+    }
+
+    // "||" (Or) and "&&" of the standard table, called directly.
+    template <bool Or>
+    static Value logic(Interp& in, const Expr& e) {
+        in.checkStack();
+        return Or ? opOr(in, *e.e1.get(), *e.e2.get()) : opAnd(in, *e.e1.get(), *e.e2.get());
+    }
+
+    static Value notOp(Interp& in, const Expr& e) {
+        in.checkStack();
+        Value v = in.expr(*e.e1.get());
+        if (in.stop_ != Stop::None) return Value();
+        return Value(!v.isTrue());
+    }
+
+    // The element at an int index of an array; null when the value is no array or the index no
+    // int in its range (the caller then goes the generic way).
+    [[gnu::always_inline]] static const Value* element(const Value& a, Num i) {
+        if (!i.isInt() || a.type() != Type::Array) return nullptr;
+        auto& items = static_cast<rt::Array*>(a.object())->items;
+        size_t k = size_t(uint32_t(i.i()));
+        return k < items.size() ? &items[k] : nullptr;
+    }
+
+    // a[i] with the array in place and a numeric index, which reads nothing it could change.
+    template <int B>
+    static Value index(Interp& in, const Expr& e) {
+        Num i = numOperand<B>(in, *e.e2.get());
+        if (const Value* v = element(in.varRef(*e.e1.get()), i)) [[likely]] return *v;
+        return indexSlow(in, e);
+    }
+
+    // The generic ways out of the handlers' quick paths, out of line so that those stay short.
+    [[gnu::noinline]] static Value indexSlow(Interp& in, const Expr& e) { return in.evalIndex(e); }
+    [[gnu::noinline]] static Value unopSlow(Interp& in, const Expr& e) { return in.evalUnop(e); }
+
+    // a[i] = value, the array in place and a numeric index: the value first, then the array and
+    // the index, as assign goes.
+    template <int B, bool Used>
+    static Value setIndex(Interp& in, const Expr& e) {
+        in.checkStack();
+        Value v = in.expr(*e.e2.get());
+        if (in.stop_ != Stop::None) return Value();
+        const Expr& t = *e.e1.get();
+        Num i = numOperand<B>(in, *t.e2.get());
+        Value& a = in.varRef(*t.e1.get());
+        if (const Value* at = element(a, i)) return storeAt<Used>(*const_cast<Value*>(at), v);
+        Value held = a;
+        Value index = i.none() ? in.expr(*t.e2.get()) : i.value();
+        in.indexSet(held, index, v);
+        if constexpr (Used) return v;
+        else return Value();
+    }
+
+    template <bool Used>
+    static constexpr std::array<Fn, 4> setIndexRow() {
+        return {setIndex<0, Used>, setIndex<1, Used>, setIndex<2, Used>, setIndex<3, Used>};
+    }
+
     static Fn choose(const Expr& e, bool used) {
         switch (e.kind) {
             case ExprKind::EConst: return constant;
             case ExprKind::EIdent: return e.access == VarAccess::Local ? local : variable;
+            case ExprKind::EVar: return e.access == VarAccess::Local ? declareLocal : generic;
             case ExprKind::EBlock: return e.list.size() == 1 ? block1 : block;
             case ExprKind::EIf:
             case ExprKind::ETernary:
@@ -1579,7 +1851,10 @@ struct Interp::Exec {
             case ExprKind::EReturn: return ret;
             case ExprKind::ECall: {
                 const Expr& c = *e.e1;
-                if (!e.tail && c.kind == ExprKind::EIdent && c.access == VarAccess::Global) return callGlobal;
+                if (e.tail) return call;
+                if (c.kind == ExprKind::EIdent && c.access == VarAccess::Global) return callVar<true>;
+                if (inPlace(c)) return callVar<false>;
+                if (c.kind == ExprKind::EField) return callMethod;
                 return call;
             }
             case ExprKind::EWhile:
@@ -1592,29 +1867,48 @@ struct Interp::Exec {
                 if (e.access == VarAccess::LocalCell) return forRange<true>;
                 return forLoop;
             }
-            case ExprKind::EField: return inSlot(*e.e1) ? field<true> : field<false>;
+            case ExprKind::EField: return inPlace(*e.e1) ? field<true> : field<false>;
+            case ExprKind::EArray: {
+                static constexpr Fn table[4] = {index<0>, index<1>, index<2>, index<3>};
+                int b = numShape(*e.e2);
+                return inPlace(*e.e1) && b >= 0 ? table[b] : generic;
+            }
             case ExprKind::EBinop: {
                 if (!e.stdOp) return generic;
                 const Expr& t = *e.e1;
                 bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
                 if (e.op <= 16) return binopFor(e.op, operandShape(t), operandShape(*e.e2));
+                if (e.op == 17) return logic<true>;
+                if (e.op == 18) return logic<false>;
                 if (e.op == 19 && toSlot) {
                     if (Fn f = setLocalOpFor(e, used)) return f;
                     return used ? setLocal<true> : setLocal<false>;
                 }
                 if (e.op == 19 && t.kind == ExprKind::EField) {
-                    if (inSlot(*t.e1)) return used ? setField<true, true> : setField<true, false>;
+                    if (inPlace(*t.e1)) return used ? setField<true, true> : setField<true, false>;
                     return used ? setField<false, true> : setField<false, false>;
+                }
+                if (e.op == 19 && t.kind == ExprKind::EArray && inPlace(*t.e1) && numShape(*t.e2) >= 0) {
+                    static constexpr std::array<std::array<Fn, 4>, 2> table = {setIndexRow<false>(), setIndexRow<true>()};
+                    return table[used ? 1 : 0][size_t(numShape(*t.e2))];
                 }
                 if (e.op >= 21 && toSlot) return updateFor(e.op - 21, used);
                 return op;
             }
-            case ExprKind::EUnop:
-                if (e.stdOp && e.op <= kDecr && e.e1->kind == ExprKind::EIdent && e.e1->access == VarAccess::Local) {
+            case ExprKind::EUnop: {
+                if (!e.stdOp) return generic;
+                const Expr& t = *e.e1;
+                if (e.op <= kDecr && inPlace(t)) {
                     if (e.op == kIncr) return e.prefix ? stepLocal<1, true> : stepLocal<1, false>;
                     return e.prefix ? stepLocal<-1, true> : stepLocal<-1, false>;
                 }
+                if (e.op <= kDecr && t.kind == ExprKind::EField && inPlace(*t.e1)) {
+                    if (e.op == kIncr) return e.prefix ? stepField<1, true> : stepField<1, false>;
+                    return e.prefix ? stepField<-1, true> : stepField<-1, false>;
+                }
+                if (e.op == kNot) return notOp;
                 return generic;
+            }
             default: return generic;
         }
     }
@@ -1809,22 +2103,9 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         return fcall(o, callee.name, list);
     }
     // The arguments go on top of the value stack, where a script callee's frame will begin.
-    struct Area {
-        Interp& in;
-        size_t at;
-        bool armed = true;
-        ~Area() {
-            if (armed) in.dropTo(at);
-        }
-    } area{*this, top_};
     size_t at = top_;
-    growStack(at + n);
-    top_ = at + n;
-    for (size_t i = 0; i < n; i++) {
-        Value v = expr(*e.list[i].get());  // may grow the stack: stored by index afterwards
-        if (stopped()) return Value();
-        stack_[at + i] = std::move(v);
-    }
+    Exec::ArgArea area{*this, at};
+    if (!Exec::pushArgs(*this, e, at)) return Value();
     rt::Ref<ScriptFunction> sf;
     Value f;
     if (callee.kind == ExprKind::EIdent && callee.access == VarAccess::Global) {
@@ -2194,11 +2475,14 @@ Value Interp::evalTry(const Expr& e) {
 }
 
 Value Interp::evalObject(const Expr& e) {
-    Value o(rt::Ref<rt::Anon>(new rt::Anon()));
+    rt::Ref<rt::Anon> a(new rt::Anon());
+    Value o(a);
     for (auto& f : e.fields) {
         Value v = expr(*f.e);
         if (stopped()) return Value();
-        set(o, f.name, v);
+        // Stored in place while the object has no accessors to run, as a field write is.
+        if (!a->hasAccessorFields() && !rt::Anon::isAccessorName(f.name)) a->set(f.name, std::move(v));
+        else set(o, f.name, v);
     }
     return o;
 }
@@ -2426,8 +2710,18 @@ rt::Anon* Interp::plainAnon(const Value& o) {
 // member table of its class or kind (rt::get, rt::set, rt::call), where the get_/set_ rule is
 // resolved once.
 bool Interp::isNative(const Value& o) {
-    if (o.type() == Type::Instance) return o.object()->getClass() != nullptr;
-    return rt::kindClass(o.type()) != nullptr;
+    switch (o.type()) {
+        case Type::Instance: return o.object()->getClass() != nullptr;
+        // The kinds rt::kindClass has a record for, told without asking it.
+        case Type::Array:
+        case Type::String:
+        case Type::StringMap:
+        case Type::IntMap:
+        case Type::ObjectMap:
+        case Type::EnumMap:
+        case Type::Bytes: return true;
+        default: return false;
+    }
 }
 
 Value Interp::get(const Value& o, const String& f) {

@@ -233,14 +233,18 @@ private:
     void tripText() noexcept;
     static void textPassed() noexcept;
     // Marks a run from native code; the outermost one starts the budget afresh. The text is
-    // watched for the interpreter that runs, and again for the one before as it ends.
+    // watched for the interpreter that runs; a nested run gives the watch back to the run it was
+    // called from as it ends, while the outermost one leaves its own in place, so that the next run
+    // of the same interpreter finds it watched already (a trip meanwhile is looked at again).
     struct RunScope {
         Interp& in;
         Interp* watched;  // whose text was watched before
         explicit RunScope(Interp& i) : in(i), watched(textWatcher_) {
             if (in.runs_++ == 0) {
+                bool tripped = in.textFull_;
                 in.budget_ = in.maxSteps > 0 ? in.maxSteps : INT64_MAX;
                 in.textFull_ = false;
+                if ((tripped || in.watchedUnits_ != in.maxTextUnits) && watched == &in) in.watchText();
             }
             if (watched != &in) {
                 textWatcher_ = &in;
@@ -249,10 +253,9 @@ private:
         }
         ~RunScope() {
             in.runs_--;
-            if (watched != &in) {
+            if (watched && watched != &in && watched->runs_ > 0) {
                 textWatcher_ = watched;
-                if (watched) watched->watchText();
-                else rt::String::watchUnits(INT64_MAX, nullptr);
+                watched->watchText();
             }
         }
         RunScope(const RunScope&) = delete;
@@ -286,8 +289,8 @@ private:
         while (top_ > top) stack_[--top_] = rt::Value();
         base_ = base;
     }
-    void growStack(size_t need) {
-        if (need > stack_.size()) stack_.resize(std::max(need, stack_.size() * 2 + 64));
+    [[gnu::always_inline]] void growStack(size_t need) {
+        if (need > stack_.size()) [[unlikely]] stack_.resize(std::max(need, stack_.size() * 2 + 64));
     }
     void dropTo(size_t at) {
         while (top_ > at) stack_[--top_] = rt::Value();
@@ -300,7 +303,7 @@ private:
         ScriptFunction* closure;
         int32_t depth;
         int32_t nesting;  // what the run or call added to nesting_
-        ~FrameRestore() {
+        [[gnu::always_inline]] ~FrameRestore() {
             in.popFrames(base, top);
             in.closure_ = closure;
             in.depth = depth;
@@ -308,6 +311,13 @@ private:
         }
     };
     rt::Value& slot(int32_t i) { return stack_[base_ + size_t(i)]; }
+    // A variable of the running function where it is (Local, LocalCell or Captured access): its
+    // frame slot, the cell in its slot, or its captured cell. Good until a script runs.
+    [[gnu::always_inline]] rt::Value& varRef(const Expr& x) {
+        if (x.access == VarAccess::Local) [[likely]] return slot(x.slot);
+        return cellRef(x);
+    }
+    rt::Value& cellRef(const Expr& x);
     // The cell in a slot of the running frame, made when the slot holds none yet.
     Cell& cellAt(int32_t i);
     rt::Value readVar(const Expr& e);
@@ -383,6 +393,7 @@ private:
     int64_t budget_ = INT64_MAX;  // steps left to the run
     bool textFull_ = false;       // the text passed the bound: budget_ spent, heldBudget_ left
     int64_t heldBudget_ = 0;
+    int64_t watchedUnits_ = 0;    // the bound watchText watched last
     static inline Interp* textWatcher_ = nullptr;  // whose text bound is watched
     ScriptFunction* functions_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "hxd/CommandLine.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -172,6 +173,20 @@ void anchorPaths(const std::string& from) {
         for (auto& d : kOptionDefs)
             if (name == d.name && d.kind == OptionKind::Path) value = anchored(value);
     if (!documents.empty()) documents = anchored(documents);
+    // The same paths given by the environment (QV_DOCUMENTS, QV_CLOUD, ...: the platform
+    // settings' second source) are the start folder's too.
+    for (auto& d : kOptionDefs) {
+        if (d.kind != OptionKind::Path) continue;
+        std::string env = environmentName(d.name);
+        const char* v = std::getenv(env.c_str());
+        if (v && *v) ::setenv(env.c_str(), anchored(v).c_str(), 1);
+    }
+}
+
+std::string environmentName(const std::string& option) {
+    std::string env = "QV_";
+    for (char c : option) env.push_back(c == '-' ? '_' : char(std::toupper(static_cast<unsigned char>(c))));
+    return env;
 }
 
 void setDocumentFolder(const std::string& dir) {

@@ -33,8 +33,12 @@ std::string help(const std::string& program);
 // Reads the program's arguments on first use when parse was not called.
 std::string documentFolder();
 // Makes the values of the path options (--documents, --screenshot, ...) that are relative absolute
-// against `from`, so that they keep their meaning once the working directory changes.
+// against `from`, so that they keep their meaning once the working directory changes; the same
+// for those of the environment (environmentName).
 void anchorPaths(const std::string& from);
+// The environment variable that gives an option's value when the command line does not:
+// "QV_" and the name in capitals, "-" as "_" (--landscape-left: QV_LANDSCAPE_LEFT).
+std::string environmentName(const std::string& option);
 // Replaces the document folder (tests).
 void setDocumentFolder(const std::string& dir);
 // The frame limit, -1 when none was given.

@@ -74,9 +74,13 @@ void File::requireRegularOrAbsent(const std::string& path) {
 }
 
 void File::replaceFile(const std::string& path, const void* data, size_t size) {
+    if (int err = tryReplaceFile(path, data, size)) fail("Can't write", path, err);
+}
+
+int File::tryReplaceFile(const std::string& path, const void* data, size_t size) {
     std::string tmp = path + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail("Can't write", path, errno);
+    if (fd < 0) return errno;
     const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
     int err = 0;
@@ -93,10 +97,8 @@ void File::replaceFile(const std::string& path, const void* data, size_t size) {
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
     if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(tmp.c_str());
-        fail("Can't write", path, err);
-    }
+    if (err) ::unlink(tmp.c_str());
+    return err;
 }
 
 }  // namespace hxd

@@ -24,6 +24,8 @@ public:
     // failure at any step (a full disk included) leaves the previous file as it was and no
     // temporary behind. Fails with "Can't write <path>: <reason>".
     static void replaceFile(const std::string& path, const void* data, size_t size);
+    // The same without raising: the error number of the failure, 0 once written.
+    static int tryReplaceFile(const std::string& path, const void* data, size_t size);
     // Fails with "Can't write <path>: not a regular file" when path exists and is anything else
     // (a device, a pipe, a folder, a symbolic link): the rename would put a file in its place.
     static void requireRegularOrAbsent(const std::string& path);

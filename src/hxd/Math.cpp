@@ -13,6 +13,10 @@ std::mt19937_64& generator() {
     static std::mt19937_64 gen{std::random_device{}()};
     return gen;
 }
+std::mt19937_64& ambient() {
+    static std::mt19937_64 gen{std::random_device{}()};
+    return gen;
+}
 uint64_t drawn = 0;
 }  // namespace
 }  // namespace math_random
@@ -22,8 +26,11 @@ double Math::random() {
     return std::uniform_real_distribution<double>(0.0, 1.0)(math_random::generator());
 }
 
+double Math::ambientRandom() { return std::uniform_real_distribution<double>(0.0, 1.0)(math_random::ambient()); }
+
 void Math::seedRandom(uint64_t seed) {
     math_random::generator().seed(seed);
+    math_random::ambient().seed(seed ^ 0x9E3779B97F4A7C15ull);
     math_random::drawn = 0;
 }
 

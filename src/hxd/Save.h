@@ -24,6 +24,14 @@ public:
     static rt::String saveData(const rt::Value& value, bool checksum = false);
     // Writes a text made by saveData to name + ".sav", as save does.
     static bool saveText(const std::string& data, const rt::String& name);
+    // A save the disk may refuse: what became of it. `refused` is the cause ("No space left on
+    // device") when the file could not be written, and the file then keeps its last content.
+    struct Outcome {
+        bool written = false;
+        std::string refused;
+    };
+    static Outcome trySaveText(const std::string& data, const rt::String& name);
+    static Outcome trySave(const rt::Value& value, const rt::String& name);
     static rt::String savePath(const rt::String& name);
     // The value read from name + ".sav", or `def` itself when anything fails.
     static rt::Value load(const rt::Value& def, const rt::String& name = "save", bool checksum = false,
@@ -65,6 +73,14 @@ public:
     };
     static FileRead readFileChecked(const std::string& path);
     static void writeFileAtomic(const std::string& path, const std::string& bytes);
+    // The same without raising: the cause when the disk refused the write, else empty. A missing
+    // folder of the path is made first.
+    static std::string tryWriteFile(const std::string& path, const std::string& bytes);
+    // Tells a write the disk refused (a read-only or full disk, a file in a folder's place), on the
+    // error output: `line`, which names the file and the cause, once until a write of that file
+    // succeeds again (every time with `everyTime`). Where the file's folder itself refuses writes,
+    // one line says so for the folder, once, in place of the lines of every file in it.
+    static void tellRefused(const std::string& path, const std::string& line, bool everyTime = false);
     // Creates a folder and its parents; false when that fails.
     static bool makeFolders(const std::string& path);
     // Removes the "NAME.sav.tmp" files (regular files) of a folder: what a write cut short by a
@@ -77,6 +93,8 @@ public:
 private:
     // Files found damaged in this run, with where each was set aside (empty: it could not be).
     static std::map<std::string, std::string>& damagedFiles();
+    // A file written again: its refusal, and its own folder's, are told anew the next time.
+    static void forgetRefused(const std::string& path);
 };
 
 }  // namespace hxd

@@ -1357,9 +1357,10 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
     auto picture = rt::create<h2d::Bitmap>(hxd::Res::load(String("extra/enigma/") + id + String(".png"))->toTile().as<h2d::Tile>());
     hud.s2d->addChild(picture);
     parts->picture = picture;
-    // The heading is the puzzle's title alone: the row's index before it (3, 5 and 7 for the
-    // sample's three puzzles) read as an internal label, "N 04 - ...".
-    String text = member(row, "title").toString() + String("#") + member(row, "desc").toString();
+    std::string number = std::to_string(member(row, "index").toInt() + 1);
+    if (number.size() < 2) number = "0" + number;
+    String text = String(("N " + number + " - ").c_str()) + member(row, "title").toString() + String("#") +
+                  member(row, "desc").toString();
     auto music = currentSound;
     // Points: one flat list, or rows read in turn; cols is the first row's number of points.
     std::vector<double> xy;

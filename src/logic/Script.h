@@ -46,6 +46,7 @@ public:
     std::vector<rt::String> argNames;
     rt::String path;  // the script's resource path; null when the file was missing
     rt::String currentFun;
+    rt::String initFun;  // the "init" function being rewritten, whose calls do not wait
     std::vector<rt::String> stack;  // waiting functions entered in the current synchronous run
     rt::String name;
     std::vector<std::pair<rt::String, Handler>> events;  // in registration order

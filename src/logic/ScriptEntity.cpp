@@ -209,13 +209,6 @@ bool platform(const ScriptEntity& h) { return h.game && h.game->mode == 1; }
 bool futur(const ScriptEntity& h) {
     return h.game && h.game->state && h.game->state->currentTime && *h.game->state->currentTime == 2;
 }
-// A coordinate a script gives an object: a number that is no place (NaN, infinite) is refused,
-// since the camera follows the hero there and the view would be lost.
-double place(Args a, const char* what) {
-    double v = script_api::num(a, 0);
-    if (!std::isfinite(v)) rt::throwError(Value(String(what) + String(": ") + Value(v).toString() + String(" is not a position")));
-    return v;
-}
 // The angle brought into (-pi, pi].
 double wrap(double a) {
     a = std::fmod(a, 2 * kPi);
@@ -292,19 +285,19 @@ Value ScriptEntity::get_collide(Args) { return Value(entityOf(*this).doRecal); }
 Value ScriptEntity::set_collide(Args a) { return Value(entityOf(*this).doRecal = script_api::arg(a, 0).isTrue()); }
 Value ScriptEntity::get_x(Args) { return Value(spriteOf(*this).x); }
 Value ScriptEntity::set_x(Args a) {
-    double v = script_entity::place(a, "x");
+    double v = script_api::coord(a, 0, "x");
     spriteOf(*this).set_x(v);
     return Value(v);
 }
 Value ScriptEntity::get_y(Args) { return Value(spriteOf(*this).y); }
 Value ScriptEntity::set_y(Args a) {
-    double v = script_entity::place(a, "y");
+    double v = script_api::coord(a, 0, "y");
     spriteOf(*this).set_y(v);
     return Value(v);
 }
 Value ScriptEntity::get_z(Args) { return Value(spriteOf(*this).get_z()); }
 Value ScriptEntity::set_z(Args a) {
-    double v = script_entity::place(a, "z");
+    double v = script_api::coord(a, 0, "z");
     spriteOf(*this).set_z(v);
     return Value(v);
 }
@@ -419,14 +412,14 @@ bool ScriptEntity::moveBy(double dx, double dy) {
 double ScriptEntity::walkStep(double dt) const { return 0.03 * dt * moveSpeed; }
 
 Value ScriptEntity::moveDelta(Args a) {
-    moveBy(script_api::num(a, 0), script_api::num(a, 1));
+    moveBy(script_api::coord(a, 0, "moveDelta"), script_api::coord(a, 1, "moveDelta"));
     return Value();
 }
 
 Value ScriptEntity::a_move(Args a) {
     rt::Ref<ScriptEntity> self(this);
     Value k = script_api::arg(a, 0);
-    auto remaining = std::make_shared<double>(script_api::num(a, 1));
+    auto remaining = std::make_shared<double>(script_api::coord(a, 1, "move"));
     entityOf(*this).play(String("move"));
     script_entity::ownQueue(*this).waitUntil([self, k, remaining](double dt) {
         double s = std::min(self->walkStep(dt), *remaining);
@@ -471,7 +464,7 @@ void walkTo(rt::Ref<ScriptEntity> self, double x, double y, bool stand, std::fun
 
 Value ScriptEntity::a_moveTo(Args a) {
     Value k = script_api::arg(a, 0);
-    script_entity::walkTo(rt::Ref<ScriptEntity>(this), script_api::num(a, 1), script_api::num(a, 2), script_api::flag(a, 3, true), [k] { script_api::callK(k); });
+    script_entity::walkTo(rt::Ref<ScriptEntity>(this), script_api::coord(a, 1, "moveTo"), script_api::coord(a, 2, "moveTo"), script_api::flag(a, 3, true), [k] { script_api::callK(k); });
     return Value();
 }
 
@@ -498,7 +491,7 @@ Value ScriptEntity::a_movePath(Args a) {
 Value ScriptEntity::a_strafe(Args a) {
     rt::Ref<ScriptEntity> self(this);
     Value k = script_api::arg(a, 0);
-    double dx = script_api::num(a, 1), dy = script_api::num(a, 2), len = std::sqrt(dx * dx + dy * dy);
+    double dx = script_api::coord(a, 1, "strafe"), dy = script_api::coord(a, 2, "strafe"), len = std::sqrt(dx * dx + dy * dy);
     Sprite& s = spriteOf(*this);
     double tx = s.x + dx, ty = s.y + dy;
     auto remaining = std::make_shared<double>(len);
@@ -524,7 +517,7 @@ Value ScriptEntity::a_strafe(Args a) {
 Value ScriptEntity::a_moveXY(Args a) {
     rt::Ref<ScriptEntity> self(this);
     Value k = script_api::arg(a, 0);
-    double dx = script_api::num(a, 1), dy = script_api::num(a, 2), speed = script_api::num(a, 3, 1), len = std::sqrt(dx * dx + dy * dy);
+    double dx = script_api::coord(a, 1, "moveXY"), dy = script_api::coord(a, 2, "moveXY"), speed = script_api::coord(a, 3, "moveXY", 1), len = std::sqrt(dx * dx + dy * dy);
     if (len == 0) {
         script_api::callK(k);
         return Value();
@@ -550,8 +543,8 @@ Value ScriptEntity::a_moveXY(Args a) {
 Value ScriptEntity::a_moveZ(Args a) {
     rt::Ref<ScriptEntity> self(this);
     Value k = script_api::arg(a, 0);
-    double speed = script_api::num(a, 2, 1);
-    auto remaining = std::make_shared<double>(script_api::num(a, 1));
+    double speed = script_api::coord(a, 2, "moveZ", 1);
+    auto remaining = std::make_shared<double>(script_api::coord(a, 1, "moveZ"));
     script_entity::ownQueue(*this).waitUntil([self, k, remaining, speed](double dt) {
         double b = 0.03 * speed * dt;
         if (*remaining < 0) b = std::max(-b, *remaining);
@@ -571,7 +564,7 @@ Value ScriptEntity::a_push(Args a) {
     Value k = script_api::arg(a, 0);
     auto from = script_api::arg(a, 1).as<ScriptEntity>();
     if (!from) rt::throwNullAccess();
-    double force = script_api::num(a, 2);
+    double force = script_api::coord(a, 2, "push");
     bool hurt = script_api::flag(a, 3, true);
     Sprite& s = spriteOf(*this);
     Sprite& f = spriteOf(*from);
@@ -601,8 +594,8 @@ Value ScriptEntity::a_push(Args a) {
 Value ScriptEntity::a_jump(Args a) {
     rt::Ref<ScriptEntity> self(this);
     Value k = script_api::arg(a, 0);
-    double gravity = script_api::num(a, 2, 1);
-    auto vz = std::make_shared<double>(script_api::num(a, 1, 1));
+    double gravity = script_api::coord(a, 2, "jump", 1);
+    auto vz = std::make_shared<double>(script_api::coord(a, 1, "jump", 1));
     double z0 = spriteOf(*this).get_z();
     script_entity::gameQueue(*this).waitUntil([self, k, vz, gravity, z0](double dt) {
         Sprite& s = spriteOf(*self);
@@ -621,7 +614,8 @@ Value ScriptEntity::a_jump(Args a) {
 Value ScriptEntity::a_jumpForward(Args a) {
     rt::Ref<ScriptEntity> self(this);
     Value k = script_api::arg(a, 0);
-    double power = script_api::num(a, 1, 1), forward = script_api::num(a, 2, 1), ground = script_api::num(a, 3, 0);
+    double power = script_api::coord(a, 1, "jumpForward", 1), forward = script_api::coord(a, 2, "jumpForward", 1),
+           ground = script_api::coord(a, 3, "jumpForward", 0);
     struct Flight {
         double zAcc, z, moved = 0;
     };
@@ -654,7 +648,7 @@ Value ScriptEntity::setRotation(Args a) {
 Value ScriptEntity::lookAtPos(Args a) {
     ent::Entity& o = entityOf(*this);
     Sprite& s = spriteOf(*this);
-    o.targetRotation = std::atan2(script_api::num(a, 1) - s.y, script_api::num(a, 0) - s.x);
+    o.targetRotation = std::atan2(script_api::coord(a, 1, "lookAtPos") - s.y, script_api::coord(a, 0, "lookAtPos") - s.x);
     if (!script_entity::futur(*this)) o.set_rotation(o.targetRotation);
     return Value();
 }
@@ -921,8 +915,8 @@ Value ScriptEntity::setLight(Args a) {
 // reach or pass the target, so that a fast pace cannot circle round it.
 Value ScriptEntity::a_jumpToPos(Args a) {
     Value k = script_api::arg(a, 0);
-    double x = script_api::num(a, 1), y = script_api::num(a, 2), height = script_api::num(a, 3);
-    double pace = script_api::num(a, 4, 1);
+    double x = script_api::coord(a, 1, "jumpToPos"), y = script_api::coord(a, 2, "jumpToPos"), height = script_api::coord(a, 3, "jumpToPos");
+    double pace = script_api::coord(a, 4, "jumpToPos", 1);
     ent::Entity& ent = entityOf(*this);
     Sprite& sp = spriteOf(*this);
     ent.targetRotation = sp.x < x ? 0 : script_entity::kPi;

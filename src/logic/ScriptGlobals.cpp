@@ -82,6 +82,7 @@ const ScriptGlobals::Entry kOps[] = {
     {"sync", &ScriptGlobals::sync},
     {"a_resume", &ScriptGlobals::a_resume},
     {"__enter", &ScriptGlobals::__enter},
+    {"__initWaits", &ScriptGlobals::__initWaits},
     {"__leave", &ScriptGlobals::__leave},
     {"__stack", &ScriptGlobals::__stack},
     {"dumpStack", &ScriptGlobals::dumpStack},
@@ -535,6 +536,11 @@ Value ScriptGlobals::__enter(Args a) {
     return Value();
 }
 
+Value ScriptGlobals::__initWaits(Args a) {
+    rt::throwError(Value(str(a, 0) + String(" calls ") + str(a, 1) + String(", which waits: ") + str(a, 0) +
+                         String(" runs at once, without waiting (sync(") + str(a, 1) + String(") starts it)")));
+}
+
 Value ScriptGlobals::__leave(Args) {
     auto& st = script_globals::runner(*this).stack;
     if (!st.empty()) st.pop_back();
@@ -604,7 +610,7 @@ Value ScriptGlobals::raw(Args a) {
 
 Value ScriptGlobals::__new__(Args a) {
     String cl = str(a, 0);
-    double x = num(a, 1), y = num(a, 2);
+    double x = script_api::coord(a, 1, "new"), y = script_api::coord(a, 2, "new");
     Value extra = arg(a, 3);
     auto handle = [&](const rt::Ref<ent::Entity>& e) { return e ? Value(rt::create<ScriptEntity>(e, script)) : Value(); };
     auto image = [](const String& path) { return hxd::Res::load(path)->toTile().as<h2d::Tile>(); };
@@ -639,10 +645,11 @@ Value ScriptGlobals::__new__(Args a) {
         if (mode == 3)
             return handle(ent::s::Mob::create(cl, extra.isNull() ? std::nullopt : std::optional<double>(extra.toFloat()), x, y));
         if (mode == 4) return handle(ent::dd::Mob::create(cl, x, y, extra));
-        if (mode == 0) script_globals::roomForMonster(game.get(), cl);
         if (mode == 0 && game && game->get_inTactics()) return handle(rt::create<ent::t::Mob>(cl, x, y));
         else if (mode == 0 && game && game->get_inLaboMode())
             return handle(rt::create<ent::l::Mob>(rt::getField(Data::monster->resolve(Value(cl), false), String("id")).toString(), x, y));
+        // The bound is the top-down level's: the tactics and laboratory battles field their own units.
+        if (mode == 0) script_globals::roomForMonster(game.get(), cl);
         return handle(ent::z::Mob::create(cl, x, y, extra));
     }
     if (has(Data::npc)) return handle(rt::create<ent::Npc>(cl, String(), String(), x, y));

@@ -58,6 +58,8 @@ public:
     rt::Value sync(Args a);
     rt::Value a_resume(Args a);
     rt::Value __enter(Args a);
+    // An "init" function's call of one of the script's waiting functions, refused naming both.
+    rt::Value __initWaits(Args a);
     rt::Value __leave(Args a);
     rt::Value __stack(Args a);
     rt::Value dumpStack(Args a);

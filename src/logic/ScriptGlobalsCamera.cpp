@@ -97,9 +97,9 @@ Value ScriptGlobals::a_scrollTo(Args a) {
 Value ScriptGlobals::a_scrollToPos(Args a) {
     Scroll& s = scrollOf(*this, "scrollToPos");
     Value k = script_api::arg(a, 0);
-    double x = script_api::num(a, 1), y = script_api::num(a, 2);
-    double speed = script_api::num(a, 3, 1) * (script_camera::futur(*this) ? 2 : 1);
-    double z = a.size() > 4 && !a[4].isNull() ? a[4].toFloat() : s.z;
+    double x = script_api::coord(a, 1, "scrollToPos"), y = script_api::coord(a, 2, "scrollToPos");
+    double speed = script_api::coord(a, 3, "scrollToPos", 1) * (script_camera::futur(*this) ? 2 : 1);
+    double z = script_api::coord(a, 4, "scrollToPos", s.z);
     s.follow = nullptr;
     // The first update never counts as held: the kept position starts far away.
     struct Prev {
@@ -129,7 +129,8 @@ Value ScriptGlobals::a_scrollToPos(Args a) {
 }
 
 Value ScriptGlobals::a_setScrollPos(Args a) {
-    scrollOf(*this, "setScrollPos").set(script_api::num(a, 1), script_api::num(a, 2), script_api::num(a, 3));
+    scrollOf(*this, "setScrollPos")
+        .set(script_api::coord(a, 1, "setScrollPos"), script_api::coord(a, 2, "setScrollPos"), script_api::coord(a, 3, "setScrollPos"));
     script_api::callK(script_api::arg(a, 0));
     return Value();
 }

@@ -54,7 +54,7 @@ bool isEffectName(const rt::String& cl) {
 rt::Value newEffect(ScriptGlobals& g, const rt::String& cl, std::span<const rt::Value> a) {
     using script_api::arg;
     using script_api::num;
-    double x = num(a, 1), y = num(a, 2);
+    double x = script_api::coord(a, 1, "new"), y = script_api::coord(a, 2, "new");
     rt::Value extra = arg(a, 3);
     auto handle = [&g](const rt::Ref<ent::Entity>& e) { return rt::Value(rt::create<ScriptEntity>(e, g.script)); };
     if (hscript::eqAscii(cl, "FxWarp")) return handle(rt::create<ent::fx::Warp>(x, y, script_fx::entitiesOf(extra)));

@@ -280,20 +280,21 @@ Value ScriptGlobals::a_waitTrigger(Args a) {
 // A plain object that blocks movement like a wall over (x, y) to (x + width, y + height).
 Value ScriptGlobals::createCollide(Args a) {
     levelOf(*this, "createCollide");
-    auto e = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), script_api::num(a, 0), script_api::num(a, 1));
+    auto e = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), script_api::coord(a, 0, "createCollide"),
+                                      script_api::coord(a, 1, "createCollide"));
     auto b = rt::create<h2d::col::Bounds>();
-    b->set(0, 0, script_api::num(a, 2), script_api::num(a, 3));
+    b->set(0, 0, script_api::coord(a, 2, "createCollide"), script_api::coord(a, 3, "createCollide"));
     e->collideBounds = b;
     e->set_isCollide(true);
     return Value(rt::create<ScriptEntity>(e, script));
 }
 
 Value ScriptGlobals::setLayerX(Args a) {
-    script_level::layerOf(*this, script_api::str(a, 0))->set_x(script_api::num(a, 1));
+    script_level::layerOf(*this, script_api::str(a, 0))->set_x(script_api::coord(a, 1, "setLayerX"));
     return Value();
 }
 Value ScriptGlobals::setLayerY(Args a) {
-    script_level::layerOf(*this, script_api::str(a, 0))->set_y(script_api::num(a, 1));
+    script_level::layerOf(*this, script_api::str(a, 0))->set_y(script_api::coord(a, 1, "setLayerY"));
     return Value();
 }
 Value ScriptGlobals::layerOver(Args a) {

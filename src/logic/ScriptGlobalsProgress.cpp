@@ -328,7 +328,7 @@ Value ScriptGlobals::save(Args a) {
 Value ScriptGlobals::sfx(Args a) {
     auto snd = script_progress::loadSfx(script_api::str(a, 0));
     if (script && script->hasResume) return Value();
-    return Value(Sfx::play(snd, nullptr, script_api::num(a, 1, 1.0), script_api::flag(a, 2)));
+    return Value(Sfx::play(snd, nullptr, script_api::volumeArg(a, 1, 1.0, "sfx"), script_api::flag(a, 2)));
 }
 
 Value ScriptGlobals::sfxStop(Args a) {
@@ -358,14 +358,14 @@ Value ScriptGlobals::music(Args a) {
             snd = load(String("music/") + f.substr(0, f.length() - 4) + String(".ogg"));
         }
     }
-    l.playMusic(snd, script_api::num(a, 1, 1.0), script_api::flag(a, 2, true));
+    l.playMusic(snd, script_api::volumeArg(a, 1, 1.0, "music"), script_api::flag(a, 2, true));
     return Value();
 }
 
 Value ScriptGlobals::get_volume(Args) { return Value(logicOf(*this, "volume").get_volume()); }
-Value ScriptGlobals::set_volume(Args a) { return Value(logicOf(*this, "volume").set_volume(script_api::arg(a, 0).toInt())); }
+Value ScriptGlobals::set_volume(Args a) { return Value(logicOf(*this, "volume").set_volume(script_api::volumeArg(a, 0, 1.0, "volume"))); }
 Value ScriptGlobals::fadeVolume(Args a) {
-    logicOf(*this, "fadeVolume").fadeVolume(script_api::num(a, 0));
+    logicOf(*this, "fadeVolume").fadeVolume(script_api::volumeArg(a, 0, 0, "fadeVolume"));
     return Value();
 }
 

@@ -158,7 +158,13 @@ ExprRef Script::buildAsync(const ExprRef& e) {
         }
         case ExprKind::EFunction: {
             const String& n = e->name;
-            if (!n.isNull() && script_rewrite::startsWith(n, "init")) return hscript::Tools::map(e, self);
+            if (!n.isNull() && script_rewrite::startsWith(n, "init")) {
+                String outer = initFun;
+                initFun = n;
+                ExprRef out = hscript::Tools::map(e, self);
+                initFun = outer;
+                return out;
+            }
             if (!n.isNull()) funNames[n] = true;
             for (auto& a : e->args) argNames.push_back(a.name);
             std::vector<hscript::FunctionArg> args;
@@ -184,6 +190,11 @@ ExprRef Script::buildAsync(const ExprRef& e) {
             f->line = e->line;
             return f;
         }
+        case ExprKind::ECall:
+            // An init runs at once: a call of a waiting function there could never go on.
+            if (!initFun.isNull() && e->e1 && e->e1->kind == ExprKind::EIdent && funNames.count(e->e1->name))
+                return b.call(b.id("_initWaits"), {b.cnst(initFun), b.cnst(e->e1->name)});
+            return hscript::Tools::map(e, self);
         case ExprKind::ENew: {
             std::vector<ExprRef> args{b.cnst(e->name)};
             for (auto& a : e->list) args.push_back(a);

@@ -108,7 +108,15 @@ void Level::construct(rt::Value e, rt::Ref<rt::Array> triggerRows) {
     for (auto& row : triggerRows->items) {
         auto list = cdb::member(row, "action").as<rt::Array>();
         if (!list) continue;
-        rt::Ref<rt::EnumValue> action = ActionBuilder::build(list);
+        rt::Ref<rt::EnumValue> action;
+        // A damaged action names the level and the trigger's cell.
+        try {
+            action = ActionBuilder::build(list);
+        } catch (const rt::Error& e) {
+            if (!e.value().isString()) throw;
+            rt::throwError(rt::Value("Level " + name + ", trigger at (" + cdb::member(row, "x").toString() + ", " +
+                                     cdb::member(row, "y").toString() + "): " + e.message()));
+        }
         if (!action) continue;
         triggers.push_back(rt::create<Trigger>(cdb::member(row, "x").toInt(), cdb::member(row, "y").toInt(),
                                                cdb::member(row, "width").toInt(), cdb::member(row, "height").toInt(),

@@ -45,6 +45,7 @@
 #include "map/fx/Scene.h"
 #include "map/fx/TileGroupAnim.h"
 #include "rt/Array.h"
+#include "rt/Excerpt.h"
 #include "rt/Number.h"
 #include "rt/Reflect.h"
 
@@ -190,15 +191,31 @@ void ZLevel2d::decode() {
             LayerData l;
             l.name = str(cdb::member(row, "name"));
             rt::Value d = cdb::member(row, "data");
-            l.res = loadImage(str(cdb::member(d, "file")));
+            rt::Value file = cdb::member(d, "file");
+            if (!file.isString())
+                rt::throwError(rt::Value("Level " + levelId() + ", layer " + l.name + ": no tile sheet in " + rt::excerpt(d.toString())));
+            l.res = loadImage(file.asString());
             l.data = layerNamed(l.name, [&] { return decodeTiles(cdb::member(d, "data")); });
             l.props = cdb::Types::getLayer(props, l.name);
             l.inf = row;
             layersData.push_back(std::move(l));
         }
-    width = cdb::member(data, "width").toInt();
-    height = cdb::member(data, "height").toInt();
+    width = w;
+    height = h;
     int32_t cells = std::max(0, width * height);
+    // A tile layer is one value a cell, as the collision layer; an object layer a mark and three
+    // values an object. Any other length is damage, not a smaller map.
+    for (auto& l : layersData) {
+        rt::Value mode = cdb::member(l.props, "mode");
+        bool objects = is(str(mode), "objects");
+        if (!mode.isNull() && !objects && !is(str(mode), "ground") && !is(str(mode), "tiles"))
+            rt::throwError(rt::Value("Level " + levelId() + ", layer " + l.name + ": unknown layer mode " + rt::excerpt(mode.toString())));
+        if (l.data.empty()) continue;
+        if (objects ? l.data.size() % 3 != 1 : l.data.size() != size_t(cells))
+            rt::throwError(rt::Value("Level " + levelId() + ": layer " + l.name + " holds " + rt::Value(int32_t(l.data.size())).toString() +
+                                     (objects ? " values, not a mark and three an object" : " cells, not " + rt::Value(width).toString() +
+                                                                                            " x " + rt::Value(height).toString())));
+    }
     auto decodeCollide = [&](const rt::Value& text, bool fill) {
         std::vector<rt::Value> rows = collideRows();
         std::vector<rt::Value> out;
@@ -474,7 +491,7 @@ void ZLevel2d::buildTiles(Build& b, LayerData& l, TileInfos& t, fx::TileGroupAni
             if (v < 1) continue;
             int32_t tile = v - 1;
             const TileProps* p = t.propsOf(tile);
-            if (!p) buildFailure(l.name, key, "tile " + rt::Value(tile).toString() + " has no properties");
+            if (!p) buildFailure(l.name, key, "tile " + rt::Value(tile).toString() + " of " + t.res->toString() + " has no properties");
             if (!p->collide.isNull()) {
                 if (is(p->collide, "Grid") || is(p->collide, "UnderWater")) extraCollide->set(key, collideKindOf(p->collide));
                 else collideTag->set(key, collideKindOf(p->collide));
@@ -520,7 +537,7 @@ void ZLevel2d::buildObjects(Build& b, LayerData& l, TileInfos& t, fx::TileGroupA
         int32_t key = (x / std::max(1, cellSize)) + (y / std::max(1, cellSize)) * width;
         int tag = t.groups->animTag(id);
         const TileProps* p = t.propsOf(id);
-        if (!p) buildFailure(l.name, key, "object tile " + rt::Value(id).toString() + " has no properties");
+        if (!p) buildFailure(l.name, key, "object tile " + rt::Value(id).toString() + " of " + t.res->toString() + " has no properties");
         if (p->randomPos) {
             b.rnd->init(x + y * width * cellSize);
             x += b.rnd->randomBelow(5) - 2;
@@ -537,7 +554,7 @@ void ZLevel2d::buildObjects(Build& b, LayerData& l, TileInfos& t, fx::TileGroupA
             for (int j = 0; j < o.h; j++) {
                 int32_t c = id + k + j * t.stride;
                 const TileProps* q = t.propsOf(c);
-                if (!q) buildFailure(l.name, key, "object tile " + rt::Value(c).toString() + " has no properties");
+                if (!q) buildFailure(l.name, key, "object tile " + rt::Value(c).toString() + " of " + t.res->toString() + " has no properties");
                 // A stamp reaching past the grid's edge marks only the cells inside it.
                 if (!q->collide.isNull() && cx + k >= 0 && cx + k < width && cy + j >= 0 && cy + j < height)
                     collideTag->set(cx + k + width * (cy + j), collideKindOf(q->collide));
@@ -606,7 +623,7 @@ void ZLevel2d::addSprite(TileInfos& t, int x, int y, int tile, int tag, int dept
     using namespace zlevel2d_impl;
     const TileProps* p = t.propsOf(tile);
     if (!p || tile < 0 || size_t(tile) >= t.tl.size())
-        rt::throwError(rt::Value("Level " + levelId() + ": tile " + rt::Value(tile).toString() + " has no properties"));
+        rt::throwError(rt::Value("Level " + levelId() + ": tile " + rt::Value(tile).toString() + " of " + t.res->toString() + " has no properties"));
     int lift = p->hideHero == 1 ? 7 : p->hideHero == 2 ? 15 : p->hideHero == 3 ? 16 : 0;
     if (depth == Const::LAYER_UNDER) depth = Const::LAYER_HERO;
     if (depth >= Const::LAYER_HERO && p->cover) {

@@ -41,6 +41,7 @@
 #include "h3d/impl/RenderContext.h"
 #include "h3d/shader/AnimatedTexture.h"
 #include "h3d/shader/UVDelta.h"
+#include "hxd/Math.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
 #include "hxd/System.h"
@@ -74,7 +75,9 @@ h3d::scene::Scene* scene3d() {
     return g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
 }
 
-double random01() { return double(std::rand()) / (double(RAND_MAX) + 1.0); }
+// The rain's timing and drops draw from the game's seeded ambience source: a seeded game replays
+// them, and they leave the fights' draws as they are.
+double random01() { return hxd::Math::ambientRandom(); }
 
 }  // namespace
 }  // namespace zlevel3d_impl

@@ -37,9 +37,7 @@ std::optional<std::string> get(const std::string& name) {
     auto it = explicitValues().find(name);
     if (it != explicitValues().end()) return it->second;
     if (auto v = hxd::CommandLine::option(name)) return v;
-    std::string env = "QV_";
-    for (char c : name) env.push_back(c == '-' ? '_' : char(std::toupper(static_cast<unsigned char>(c))));
-    if (const char* v = std::getenv(env.c_str())) return std::string(v);
+    if (const char* v = std::getenv(hxd::CommandLine::environmentName(name).c_str())) return std::string(v);
     return std::nullopt;
 }
 
@@ -90,13 +88,13 @@ std::optional<std::map<std::string, std::string>> readMapFile(const std::string&
     return m;
 }
 
-void writeMapFile(const std::string& path, const std::map<std::string, std::string>& m) {
+std::string writeMapFile(const std::string& path, const std::map<std::string, std::string>& m) {
     std::string out = "QVMAP1\n";
     for (auto& [k, v] : m) {
         out += std::to_string(k.size()) + ":" + k;
         out += std::to_string(v.size()) + ":" + v;
     }
-    hxd::Save::writeFileAtomic(path, out);
+    return hxd::Save::tryWriteFile(path, out);
 }
 
 // ---- the local backend
@@ -158,13 +156,12 @@ std::vector<std::string> Backend::kvsKeys() {
 }
 
 void Backend::kvsSynchronize() {
-    try {
-        auto& m = kvs();
-        writeMapFile(kvsFile_, m);
-    } catch (const rt::Error& e) {
-        // The platform's synchronisation fails silently; the game is never told.
-        platformWarning("key-value store: " + e.message().utf8());
-    }
+    // The platform's synchronisation fails silently: the game is never told, the store stays in
+    // memory and goes out with the next synchronisation.
+    auto& m = kvs();
+    std::string refused = writeMapFile(kvsFile_, m);
+    if (!refused.empty())
+        hxd::Save::tellRefused(kvsFile_, "Cloud store kept in memory only: Can't write " + kvsFile_ + ": " + refused);
 }
 
 std::string Backend::recordFolder() { return serviceFolder("cloud") + "/records"; }
@@ -193,11 +190,11 @@ std::string Backend::reportAchievement(const std::string& id, double percent) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", std::max(old, percent));
     m[id] = buf;
-    try {
-        writeMapFile(file, m);
-    } catch (const rt::Error& e) {
-        return e.message().utf8();
-    }
+    // A disk that refuses the file: the service keeps the achievement for this run (the game
+    // reports its unlocked ones again at the next start).
+    std::string refused = writeMapFile(file, m);
+    if (!refused.empty())
+        hxd::Save::tellRefused(file, "Achievements kept in memory only: Can't write " + file + ": " + refused);
     return "";
 }
 

@@ -94,7 +94,8 @@ std::unique_ptr<Backend> setBackend(std::unique_ptr<Backend> b);
 // Length-prefixed map files ("QVMAP1", then per entry key length, ":", key, value length, ":",
 // value), used by the local stores. A damaged file reads as none.
 std::optional<std::map<std::string, std::string>> readMapFile(const std::string& path);
-void writeMapFile(const std::string& path, const std::map<std::string, std::string>& m);
+// Writes the map file; the cause when the disk refused it (the old file stays whole), else empty.
+std::string writeMapFile(const std::string& path, const std::map<std::string, std::string>& m);
 
 // Delivers a later answer of the platform on the main thread, through the queue of delayed calls.
 void post(std::function<void()> f);

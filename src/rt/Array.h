@@ -64,7 +64,10 @@ private:
     int find(const String& name) const;
     void reindex();
     std::vector<std::pair<String, Value>> fields_;
-    // Built once an object has many fields; small objects are searched in order.
+    // Built once an object has more than kIndexedFields fields; smaller ones are searched in order
+    // (names are mostly shared texts, found by their address), which is as quick as the index and
+    // spares an object made by the thousand (a level's monsters) the index's own allocations.
+    static constexpr size_t kIndexedFields = 16;
     NameIndex index_;
     int32_t accessorFields_ = 0;
 };

@@ -20,6 +20,7 @@ void warning(const std::string& line) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+    if (warningSeen) warningSeen(line);
 }
 
 }  // namespace rt::log

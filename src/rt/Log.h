@@ -19,5 +19,7 @@ Console& console();
 void info(const std::string& line);
 // One line on standard error, always.
 void warning(const std::string& line);
+// Sees each warning as well, when set (the play-tests' reports keep them by frame).
+inline void (*warningSeen)(const std::string& line) = nullptr;
 
 }  // namespace rt::log

@@ -27,8 +27,7 @@ String::Rep* String::alloc(size_t length) {
 
 void String::unitsPassed() noexcept {
     void (*hook)() = unitsHook_;
-    unitsWatched_ = INT64_MAX;
-    unitsHook_ = nullptr;
+    watchUnits(INT64_MAX, nullptr);
     if (hook) hook();
 }
 
@@ -48,7 +47,7 @@ String::Rep* String::emptyRep() noexcept {
 
 void String::release() noexcept {
     if (rep_ && --rep_->refs == 0) {
-        liveUnits_ -= rep_->capacity;
+        unitsLeft_ += rep_->capacity;
         std::free(rep_);
         --liveReps_;
     }

@@ -78,12 +78,15 @@ public:
     // Live string buffers, for leak tests.
     static long liveBuffers() noexcept { return liveReps_; }
     // The 16-bit units those buffers hold room for: the program's text in memory.
-    static int64_t liveUnits() noexcept { return liveUnits_; }
+    static int64_t liveUnits() noexcept { return unitsWatched_ - unitsLeft_; }
     // Calls `hook` once, as soon as liveUnits grows past `units` (INT64_MAX and no hook: nothing
     // watched), replacing what was watched before; the hook must not throw. A bound on the text is
-    // checked so where text grows rather than wherever it matters.
+    // checked so where text grows rather than wherever it matters: the allocator keeps one count,
+    // of the units left before the watched one.
     static void watchUnits(int64_t units, void (*hook)()) noexcept {
+        int64_t live = liveUnits();
         unitsWatched_ = units;
+        unitsLeft_ = units - live;
         unitsHook_ = hook;
     }
 
@@ -96,10 +99,9 @@ private:
         char16_t data[1];
     };
     static Rep* alloc(size_t length);
-    // liveUnits_ grew by `n`.
+    // The text in memory grew by `n` units.
     static void grew(int64_t n) noexcept {
-        liveUnits_ += n;
-        if (liveUnits_ > unitsWatched_) [[unlikely]] unitsPassed();
+        if ((unitsLeft_ -= n) < 0) [[unlikely]] unitsPassed();
     }
     static void unitsPassed() noexcept;
     bool sameUnits(const String& o) const noexcept;
@@ -110,7 +112,7 @@ private:
 
     Rep* rep_ = nullptr;
     static inline long liveReps_ = 0;
-    static inline int64_t liveUnits_ = 0;
+    static inline int64_t unitsLeft_ = INT64_MAX;  // the watched count less the units in memory
     static inline int64_t unitsWatched_ = INT64_MAX;
     static inline void (*unitsHook_)() = nullptr;
 };

@@ -341,7 +341,7 @@ int Anon::find(const String& name) const {
 
 void Anon::reindex() {
     index_.clear();
-    if (fields_.size() > 8)
+    if (fields_.size() > kIndexedFields)
         for (size_t i = 0; i < fields_.size(); i++) index_.add(fields_[i].first, int(i));
 }
 
@@ -365,7 +365,7 @@ void Anon::set(const String& name, Value v) {
     if (isAccessorName(name)) accessorFields_++;
     if (!index_.empty())
         index_.add(name, int(fields_.size() - 1));
-    else if (fields_.size() > 8)
+    else if (fields_.size() > kIndexedFields)
         reindex();
 }
 

@@ -42,19 +42,26 @@ public:
             o.type_ = Type::Null;
         }
     }
+    // Objects are copied and moved in place too; the old object is released last, as its
+    // destructor may drop what `o` lives in.
     Value& operator=(const Value& o) noexcept {
-        if (type_ < Type::String && o.type_ < Type::String) {
+        if (type_ != Type::String && o.type_ != Type::String) {
+            if (o.type_ > Type::String) o.u_.o->retain();
+            Object* old = type_ > Type::String ? u_.o : nullptr;
             type_ = o.type_;
             u_.raw = o.u_.raw;
+            if (old) old->release();
             return *this;
         }
         return assignSlow(o);
     }
     Value& operator=(Value&& o) noexcept {
-        if (type_ < Type::String && o.type_ != Type::String && this != &o) {
+        if (type_ != Type::String && o.type_ != Type::String && this != &o) {
+            Object* old = type_ > Type::String ? u_.o : nullptr;
             type_ = o.type_;
             u_.raw = o.u_.raw;
             o.type_ = Type::Null;
+            if (old) old->release();
             return *this;
         }
         return moveAssignSlow(std::move(o));

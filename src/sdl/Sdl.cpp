@@ -1,6 +1,7 @@
 #include "sdl/Sdl.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <cmath>
 #include <cstdio>
@@ -260,7 +261,33 @@ int Sdl::getScreenHeight() {
     return m.h;
 }
 
+namespace {
+// While a box waits for its answer nothing reads the event queue, where the library's own handlers
+// of SIGTERM and SIGINT only post a quit: the box would hold off the end of the program as long as
+// no one answers it. Meanwhile the signals end the program, as they do by default.
+class SignalsEndTheProgram {
+public:
+    SignalsEndTheProgram() {
+        struct sigaction def{};
+        def.sa_handler = SIG_DFL;
+        sigemptyset(&def.sa_mask);
+        ::sigaction(SIGTERM, &def, &term_);
+        ::sigaction(SIGINT, &def, &int_);
+    }
+    ~SignalsEndTheProgram() {
+        ::sigaction(SIGTERM, &term_, nullptr);
+        ::sigaction(SIGINT, &int_, nullptr);
+    }
+    SignalsEndTheProgram(const SignalsEndTheProgram&) = delete;
+    SignalsEndTheProgram& operator=(const SignalsEndTheProgram&) = delete;
+
+private:
+    struct sigaction term_{}, int_{};
+};
+}  // namespace
+
 void Sdl::message(const std::string& title, const std::string& text, int flags) {
+    SignalsEndTheProgram whileShown;
     if (messageBoxHook) {
         messageBoxHook(title, text, {});
         return;
@@ -272,6 +299,7 @@ void Sdl::message(const std::string& title, const std::string& text, int flags) 
 }
 
 int Sdl::messageBox(const std::string& title, const std::string& text, const std::vector<std::string>& buttons) {
+    SignalsEndTheProgram whileShown;
     if (messageBoxHook) return messageBoxHook(title, text, buttons);
     // Without a display no box can be shown: answer as the first button would.
     const char* drv = SDL_GetCurrentVideoDriver();

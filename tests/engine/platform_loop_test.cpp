@@ -1,7 +1,9 @@
 // The frame loop and the application object: a failing update is reported and the next frame
 // runs; the error box's buttons; quit, background and engine readiness.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -194,6 +196,41 @@ TEST(PlatformSystem, SmallServices) {
         EXPECT_EQ(e.message(), rt::String("Animated cursor not supported"));
     }
     System::currentNativeCursor = hxd::Cursor::get(hxd::Cursor::Default);
+}
+
+// A box no one answers does not hold off the end of the program: SIGTERM ends it while the box
+// waits, as it ends the game at any other time (the library's own handler only queues a quit,
+// which nothing reads while the box is up). After the box the library's handler is back.
+TEST(ErrorBox, SigtermEndsTheProgramWhileTheBoxWaits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto failAndWait = [] {
+        try {
+            rt::throwError("boom");
+        } catch (const rt::Error& e) {
+            System::reportError(e);
+        }
+    };
+    EXPECT_EXIT(
+        {
+            SDL_InitSubSystem(SDL_INIT_EVENTS);  // the library's handlers, as the game has them
+            sdl::Sdl::messageBoxHook = [](const std::string&, const std::string&, const std::vector<std::string>&) {
+                ::raise(SIGTERM);
+                return 0;  // "Continue", had the signal been held off
+            };
+            failAndWait();
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(
+        {
+            SDL_InitSubSystem(SDL_INIT_EVENTS);
+            sdl::Sdl::messageBoxHook = [](const std::string&, const std::string&, const std::vector<std::string>&) { return 0; };
+            failAndWait();
+            ::raise(SIGTERM);  // now a quit in the queue, as the game reads it
+            SDL_Event e;
+            std::_Exit(SDL_PollEvent(&e) && e.type == SDL_QUIT ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace platform_loop_test

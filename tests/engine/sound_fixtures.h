@@ -211,6 +211,7 @@ public:
     unsigned nextName = 1;
     std::vector<std::string> log;  // effect driver calls
     bool logQueue = false;
+    int failQueues = 0;  // queueing fails this many more times, as a device may
 
     rt::Ref<SourceHandle> createSource() override {
         auto h = rt::create<SourceHandle>();
@@ -247,6 +248,7 @@ public:
         x.frames = size / (channels * hxd::snd::Data::formatBytes(format == hxd::snd::SampleFormat::F32 ? hxd::snd::SampleFormat::I16 : format));
     }
     void queueBuffer(SourceHandle& s, BufferHandle& b, int sampleStart, bool endOfStream) override {
+        if (failQueues > 0 && failQueues--) rt::throwError("Failed to queue buffers : format differs");
         Src& x = srcs[s.inst];
         x.queue.push_back(b.inst);
         if (!x.running) {

@@ -299,7 +299,7 @@ TEST(SoundResource, FormatByFirstByte) {
     EXPECT_TRUE(sound("a.mp3", mp3)->getData().cast<hxd::snd::Mp3Data>());
     EXPECT_TRUE(sound("b.mp3", id3)->getData().cast<hxd::snd::Mp3Data>());
     EXPECT_EQ(failure([&] { sound("sfx/a.zip", {'P', 'K', 3, 4})->getData(); }), "Unsupported sound format sfx/a.zip");
-    EXPECT_EQ(failure([&] { sound("empty.wav", {})->getData(); }), "Unsupported sound format empty.wav");
+    EXPECT_EQ(failure([&] { sound("empty.wav", {})->getData(); }), "Eof in empty.wav");
     // A damaged file of a known format names its file.
     EXPECT_EQ(failure([&] { sound("sfx/cut.ogg", {'O', 'g', 'g'})->getData(); }), "Failed to decode OGG data in sfx/cut.ogg");
     WavSpec none;

@@ -337,7 +337,18 @@ TEST(SoundManager, MonoGroupsAndFormatConversion) {
     EXPECT_EQ(int16_t(md[20] | (md[21] << 8)), 510);
 }
 
-TEST(SoundManager, UndecodableSoundIsNotCachedAndReportedOnce) {
+// The console's lines while f runs.
+template <class F>
+std::vector<std::string> said(F&& f) {
+    testing::internal::CaptureStderr();
+    f();
+    std::string out = testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(out.substr(at, end - at));
+    return lines;
+}
+
+TEST(SoundManager, UndecodableSoundIsNotCachedAndNamedOnce) {
     ManagerFixture f;
     Bytes mp3;
     for (int k = 0; k < 20; k++) {
@@ -347,28 +358,49 @@ TEST(SoundManager, UndecodableSoundIsNotCachedAndReportedOnce) {
     auto s = sound("x.mp3", mp3);
     auto c = s->play();
     EXPECT_NEAR(c->duration, 20 * 1152 / 44100.0, 1e-9);
-    EXPECT_EQ(failure([&] { f.m->update(); }), "MP3 decoding is not available for this platform in x.mp3");
+    // The file's fault: named on the console, nothing raised.
+    std::string raised;
+    EXPECT_EQ(said([&] { raised = failure([&] { f.m->update(); }); }),
+              std::vector<std::string>{"MP3 decoding is not available for this platform in x.mp3; the sound plays silent"});
+    EXPECT_EQ(raised, "(no failure)");
     EXPECT_TRUE(f.m->soundBufferMap.empty());
     EXPECT_EQ(f.m->soundBufferCount, 0);
     EXPECT_FALSE(c->manager);  // stopped: the failure is not repeated at every update
     f.m->update();
-    // A later play is silent: reported once, it plays no empty cached buffer and reports nothing.
+    // A later play is silent: named once, it plays no empty cached buffer and says nothing.
     auto again = s->play();
     EXPECT_FALSE(again->manager);
-    EXPECT_EQ(failure([&] { f.m->update(); }), "(no failure)");
+    EXPECT_TRUE(said([&] { f.m->update(); }).empty());
     EXPECT_TRUE(f.m->soundBufferMap.empty());
     EXPECT_EQ(f.driver->busySources(), 0);
-    // A sound without samples is refused at its first play, and silent at the next ones.
+    // A sound without samples is named at its first play, and silent at the next ones.
     auto empty = sound("empty.wav", toneWav(0));
-    EXPECT_EQ(failure([&] { empty->play(); }), "empty.wav has no samples");
-    EXPECT_EQ(failure([&] { empty->play(true, 0.5)->stop(); }), "(no failure)");
-    EXPECT_EQ(failure([&] { f.m->update(); }), "(no failure)");
+    EXPECT_EQ(said([&] { EXPECT_FALSE(empty->play()->manager); }),
+              std::vector<std::string>{"empty.wav has no samples; the sound plays silent"});
+    EXPECT_TRUE(said([&] { empty->play(true, 0.5)->stop(); }).empty());
+    EXPECT_TRUE(said([&] { f.m->update(); }).empty());
     EXPECT_EQ(f.driver->busySources(), 0);
+}
+
+// A failure of the device while a sound plays is raised and stops that channel, but leaves the
+// sound whole: its next play is heard.
+TEST(SoundManager, OnlyADecodeFailureSilencesTheSound) {
+    ManagerFixture f;
+    auto s = sound("beep.wav", toneWav(1000));
+    auto c = s->play();
+    f.driver->failQueues = 1;
+    EXPECT_EQ(failure([&] { f.m->update(); }), "Failed to queue buffers : format differs in beep.wav");
+    EXPECT_FALSE(c->manager);
+    EXPECT_FALSE(s->failed);
+    auto again = s->play();
+    f.run(0);
+    EXPECT_TRUE(again->manager);
+    EXPECT_EQ(f.driver->busySources(), 1);
 }
 
 // An Ogg stream damaged past its first seconds (bytes lost from the first page past the middle, so
 // the decoder meets a hole near three seconds in): its first parts play, the failure names the file
-// once, the channel stops and later plays are silent.
+// once on the console, the channel stops and later plays are silent.
 TEST(SoundManager, AnOggThatFailsWhileStreamingIsReportedOnceNamingItsFile) {
     ManagerFixture f;
     Bytes ogg = makeOgg(44100 * 7);
@@ -378,20 +410,22 @@ TEST(SoundManager, AnOggThatFailsWhileStreamingIsReportedOnceNamingItsFile) {
     ogg.erase(ogg.begin() + long(page), ogg.begin() + long(page) + 1500);
     auto s = sound("music/long.ogg", ogg);
     auto c = s->play();
-    std::vector<std::string> failures;
+    std::vector<std::string> failures, lines;
     int queued = 0;
     for (int i = 0; i < 60 * 9; i++) {
-        std::string text = failure([&] { f.run(1.0 / 60); });
+        std::string text;
+        for (auto& l : said([&] { text = failure([&] { f.run(1.0 / 60); }); })) lines.push_back(l);
         if (text != "(no failure)") failures.push_back(text);
         if (c->source) queued = std::max(queued, c->source->buffers.empty() ? 0 : c->source->buffers.back()->start + 1);
     }
-    ASSERT_EQ(failures, std::vector<std::string>{"Failed to decode OGG data in music/long.ogg"});
+    EXPECT_TRUE(failures.empty());
+    ASSERT_EQ(lines, std::vector<std::string>{"Failed to decode OGG data in music/long.ogg; the sound plays silent"});
     EXPECT_GT(queued, 44100) << "the stream's first parts were played before the failure";
     EXPECT_FALSE(c->manager);
     EXPECT_EQ(f.driver->busySources(), 0);
     auto again = s->play();
     EXPECT_FALSE(again->manager);
-    EXPECT_EQ(failure([&] { f.run(1.0 / 60); }), "(no failure)");
+    EXPECT_TRUE(said([&] { f.run(1.0 / 60); }).empty());
 }
 
 TEST(SoundData, ConversionAndRanges) {

@@ -130,11 +130,61 @@ TEST(DataLoad, ADuplicateLevelIdIsOneLine) {
     testing::internal::CaptureStderr();
     Data::loadUtf8(text, String("data.cdb"));
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "Duplicate id village in sheet levelEntry of data.cdb: the later row is used\n");
+    const std::string line = "Duplicate id village in sheet levelEntry of data.cdb: the later row is used\n";
+    EXPECT_EQ(err.rfind(line, 0), 0u) << err;
+    EXPECT_EQ(err.find("Duplicate id", 1), std::string::npos) << err;
     EXPECT_EQ(cdb::member(Data::levelEntry->resolve(Value("village")), "names").asString(), String("Forest"));
+    // Any sheet with an id column is read for them, one the game keeps no index of too.
+    std::string more = fixtureText().utf8();
+    size_t sheets = more.find("\"sheets\": [");
+    ASSERT_NE(sheets, std::string::npos);
+    more.insert(sheets + 11, "{\"name\": \"bells\", \"columns\": [{\"name\": \"id\", \"typeStr\": \"0\"}], \"lines\": "
+                             "[{\"id\": \"tower\"}, {\"id\": \"tower\"}], \"separators\": [], \"props\": {}},");
+    testing::internal::CaptureStderr();
+    Data::loadUtf8(more, String("data.cdb"));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Duplicate id tower in sheet bells of data.cdb: the later row is used\n"), std::string::npos) << err;
     testing::internal::CaptureStderr();
     Data::loadUtf8(fixtureText().utf8(), String("data.cdb"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a database without duplicates says nothing";
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Duplicate id"), std::string::npos) << "a database without duplicates names none: " << err;
+}
+
+// Each damaged row of a database read gives one line naming the file, the sheet, the row and the
+// column, and the rest is read: a value of the wrong kind, a reference to no row (the fixture's
+// ghost names an npc "nobody"), two rows for one level.
+TEST(DataLoad, EachDamagedRowIsOneLine) {
+    const std::string dangling = "No row nobody in sheet npc for sheet monster, row ghost, column npcRef of data.cdb\n";
+    struct Row {
+        std::string from, to;  // a change of the fixture's text
+        std::string line;      // the line it adds
+        std::string from2 = "", to2 = "";  // and a second one
+    };
+    const Row rows[] = {
+        {"", "", ""},
+        {"\"life\": 40,", "\"life\": \"lots\",", "Can't cast String to Int in sheet monster, row ogre, column life of data.cdb\n"},
+        {"\"id\": \"Wall\"", "\"id\": \"Wall\", \"icon\": {\"file\": \"icons.png\", \"size\": 0, \"x\": 0, \"y\": 0}",
+         "Tile size 0 in sheet collide, row Wall, column icon of data.cdb\n", "\"typeStr\": \"0\"\n\t\t\t\t}",
+         "\"typeStr\": \"0\"\n\t\t\t\t}, {\"name\": \"icon\", \"typeStr\": \"14\"}"},
+        {"\"level\": \"forest\",\n\t\t\t\t\t\"time\": 1,", "\"level\": \"village\",\n\t\t\t\t\t\"time\": 0,", "Two rows for level village (time 0) (#0 and #1) in sheet levelData of data.cdb\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.to);
+        std::string text = fixtureText().utf8();
+        for (auto [from, to] : {std::pair{r.from, r.to}, std::pair{r.from2, r.to2}}) {
+            if (from.empty()) continue;
+            size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        testing::internal::CaptureStderr();
+        Data::loadUtf8(text, String("data.cdb"));
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(dangling), std::string::npos) << err;
+        EXPECT_NE(err.find(r.line), std::string::npos) << err;
+        EXPECT_EQ(err.size(), dangling.size() + r.line.size()) << err;
+    }
+    Data::load(fixtureText());
 }
 
 TEST(Const, DefaultWeapon) {

@@ -88,7 +88,7 @@ protected:
         g->logic->enigma(nullptr, String("tower"), [&results](bool ok) { results.push_back(ok ? 1 : 0); });
         ui::Dialog* d = box();
         ASSERT_TRUE(d);
-        EXPECT_EQ(d->text.utf8(), "Tower#Which window?");
+        EXPECT_EQ(d->text.utf8(), "N 03 - Tower#Which window?");
         int turns = 0;
         // The box closes after its last page and comes back on screen over the puzzle.
         for (; turns < 40 && d->onEnd; turns++) {

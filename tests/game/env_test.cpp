@@ -59,6 +59,49 @@ protected:
 
 }  // namespace
 
+// Each damaged line or profile of the file gives one line naming the file, its line and the
+// field, and the other profiles are taken: numbers that are not finite (NaN drew the village
+// black), fields of the wrong type or unknown, an empty profile, a line without "=", a file
+// without profiles.
+TEST_F(EnvTest, EachDamagedProfileIsNamedOnceAndTheOthersAreTaken) {
+    std::string good = profileText([](Env& e) { e.gamma = 2; });
+    auto with = [&good](const std::string& from, const std::string& to) {
+        std::string t = good;
+        size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    std::string gamma = Serializer::run(rt::Value(2.0)).utf8();
+    struct Row {
+        std::string text;   // the file's second line, after the good profile "ok"
+        std::string line;   // the one warning
+    };
+    const Row rows[] = {
+        {"bad=" + with(gamma, "k"), "Invalid profile bad in extra/ambient.txt, line 2: gamma: NaN is not a finite number"},
+        {"bad=" + with(gamma, "p"), "Invalid profile bad in extra/ambient.txt, line 2: gamma: Infinity is not a finite number"},
+        {"bad=" + with(gamma, "y3:one"), "Invalid profile bad in extra/ambient.txt, line 2: gamma: one is not a finite number"},
+        {"bad=" + with("y5:bloom", "y5:gloom"), "Invalid profile bad in extra/ambient.txt, line 2: unknown field gloom"},
+        {"bad=" + with("y3:dofa", "y3:dofzy4:_dofa"), "Invalid profile bad in extra/ambient.txt, line 2: dof: 0 is not a list of numbers"},
+        {"bad=og", "Invalid profile bad in extra/ambient.txt, line 2: an empty profile"},
+        {"bad=", "Invalid profile bad in extra/ambient.txt, line 2: an empty profile"},
+        {"bad=i5", "Invalid profile bad in extra/ambient.txt, line 2: not a record"},
+        {"bad " + good, "extra/ambient.txt, line 2: no \"name=\" before a profile in bad " + good.substr(0, 36) + "..."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        useAmbient("ok=" + good + "\n" + r.text + "\n");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(gammaOf("ok"), 2);
+        EXPECT_EQ(gammaOf("bad"), -1);
+        EXPECT_EQ(gammaOf("bad"), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line + "\n");
+    }
+    useAmbient("");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gammaOf("ok"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "extra/ambient.txt: no profile in the file\n");
+}
+
 TEST_F(EnvTest, ProfileFileLines) {
     std::string a = profileText([](Env& e) { e.gamma = 2; });
     std::string b = profileText([](Env& e) { e.gamma = 3; });
@@ -75,7 +118,7 @@ TEST_F(EnvTest, ProfileFileLines) {
         {"lead", -1},
         {"two", 4},     // split at the first "=": the rest, second sign included, is the text
         {"two=", -1},
-        {"bare", -1},   // a line without "=" names a profile with empty text, which decodes to nothing
+        {"bare", -1},   // a line without "=" names no profile
         {"", -1},       // blank lines are skipped, they name nothing
         {"   ", -1},
     };
@@ -287,7 +330,7 @@ TEST_F(EnvTest, UnknownBrokenAndMissingProfiles) {
     env.goto_(rt::String("broken"), nullptr, 0);
     env.setTarget(rt::String("broken"));
     std::string warned = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(warned.rfind("Invalid profile broken in extra/ambient.txt: ", 0), 0u) << warned;
+    EXPECT_EQ(warned.rfind("Invalid profile broken in extra/ambient.txt, line 1: ", 0), 0u) << warned;
     EXPECT_EQ(std::count(warned.begin(), warned.end(), '\n'), 1) << warned;
     EXPECT_EQ(env.gamma, gamma);
     EXPECT_TRUE(Env::getProfile(rt::String("broken")).isNull());

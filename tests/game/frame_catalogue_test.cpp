@@ -152,6 +152,25 @@ TEST(FrameWalk, StopsAtTheBottomEdgeWidthAndEmptyCells) {
     EXPECT_EQ(show(FrameCatalogue::cut(limited, f.ctx), "c"), "2 0,32 16x16 at -8,-16");
 }
 
+// A sheet that gives none of its list's frames (a 1 x 1 picture for the hero's sheet draws him as
+// nothing) is said once, naming the sheet, its size and the first frame's; one that gives some
+// says nothing.
+TEST(FrameWalk, ASheetWithoutItsFramesIsSaidOnce) {
+    Fixture f;
+    Sheet dot(1, 1), four(64, 64);
+    dot.fill(0, 0, 1, 1);
+    for (int r = 0; r < 4; r++) four.row(r * 16, 2, 16, 16);
+    f.add("dot.png", dot);
+    f.add("four.png", four);
+    const char* list = "stand/1,9,4,6; move/1,9,4,6";
+    testing::internal::CaptureStderr();
+    auto none = FrameCatalogue::cut(settings("dot.png", list), f.ctx);
+    FrameCatalogue::cut(settings("dot.png", list), f.ctx);
+    FrameCatalogue::cut(settings("four.png", list), f.ctx);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sheet dot.png (1 x 1) holds no frame of its list, whose first is 16 x 16\n");
+    EXPECT_EQ(keys(none), "");
+}
+
 TEST(FrameWalk, SizesOffsetsAndRowRules) {
     Fixture f;
     Sheet s(160, 160);

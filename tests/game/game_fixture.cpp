@@ -180,6 +180,7 @@ std::string sfxConfigCdb() {
         row("\"event\":\"hit\",\"sfx\":\"sfxBank/hitC.wav\",\"disable\":true") + "," +
         row("\"event\":\"\",\"sfx\":\"sfxBank/hitC.wav\"") + "," +
         row("\"event\":\"cry\",\"sfx\":\"sfxBank/missing.wav\"") + "," +
+        row("\"event\":\"howl\",\"sfx\":\"sfxBank/missing.wav\"") + "," +
         row("\"event\":\"cry\",\"source\":\"mob(bat)\",\"sfx\":\"sfxBank/batCry.wav\"");
     std::string cols = "{\"name\":\"event\",\"typeStr\":\"1\"},{\"name\":\"sfx\",\"typeStr\":\"1\"}";
     return "{\"sheets\":[" + sheet("sfxConfig", cols, rows) + "],\"customTypes\":[],\"compress\":false}";

@@ -245,7 +245,12 @@ struct SfxTest : GameTest {
 
 TEST_F(SfxTest, BadRowsArePrintedAndSkipped) {
     EXPECT_NE(initOut.find("Missing event for "), std::string::npos);
-    EXPECT_NE(initOut.find("Could not load sound "), std::string::npos);
+    // One line for the file that two rows name, with the sheet and the database.
+    const std::string missing =
+        "Could not load sound sfxBank/missing.wav of sheet sfxConfig in sfxConfig.cdb (2 rows): Resource file not found "
+        "'sfxBank/missing.wav'\n";
+    EXPECT_NE(initOut.find(missing), std::string::npos) << initOut;
+    EXPECT_EQ(initOut.find("Could not load sound "), initOut.rfind("Could not load sound ")) << initOut;
     // Weights 3, 1 and 0; the disabled row adds nothing.
     EXPECT_EQ(Sfx::MAP["global"]["hit"].size(), 4u);
     EXPECT_EQ(Sfx::MAP["mob(bat)"]["cry"].size(), 1u);

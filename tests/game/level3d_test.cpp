@@ -34,6 +34,7 @@
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
+#include "hxd/Math.h"
 #include "game_fixture.h"
 #include "sprite3d_fixture.h"
 #include "h3d/Camera.h"
@@ -506,13 +507,25 @@ TEST_F(GameTest, Level3dBlendRowsFollowHeight) {
 TEST_F(GameTest, Level3dRainAtDt2AndItsBoundedClimb) {
     Game& g = startGame(stateAt("Pyramid", 0));
     ASSERT_TRUE(g.hero);
-    auto l = grid(8, 8, "Mine");
     auto* scene = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
     ASSERT_TRUE(scene);
     // A camera looking straight up: rising never leaves its view through the top plane.
     scene->camera->pos->set(0, 0, 0);
     scene->camera->target->set(0.1, 0.1, 50);
+    // The storm's timing and the drops' places come from the game's seed: one seed, one rain.
+    hxd::Math::seedRandom(21);
+    auto first = grid(8, 8, "Mine");
+    first->updateRain(2);
+    ASSERT_TRUE(first->Prain && first->Prain->head);
+    double firstCpt = first->rainCpt, firstX = first->Prain->head->x, firstY = first->Prain->head->y;
+    first->dispose();
+    hxd::Math::seedRandom(21);
+    auto l = grid(8, 8, "Mine");
     l->updateRain(2);
+    ASSERT_TRUE(l->Prain && l->Prain->head);
+    EXPECT_EQ(l->rainCpt, firstCpt);
+    EXPECT_EQ(l->Prain->head->x, firstX);
+    EXPECT_EQ(l->Prain->head->y, firstY);
     ASSERT_TRUE(l->Prain) << "the first rainy frame makes the drops";
     int warm = l->rainSpawned;
     EXPECT_EQ(warm, 100 * 5 + 10) << "100 warm-up steps of 1, then the frame's 2";

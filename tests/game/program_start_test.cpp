@@ -12,6 +12,7 @@
 #include "game/GameProps.h"
 #include "game/State.h"
 #include "hxd/Save.h"
+#include "hxd/fmt/pak/Writer.h"
 #include "program_fixture.h"
 #include "tool_run.h"
 
@@ -130,7 +131,8 @@ TEST_F(ProgramStart, UnwritableSettingsAreKeptInMemory) {
     o = folder->run();
     ::chmod(folder->docs.c_str(), 0755);
     EXPECT_EQ(o.status, 0) << o.out;
-    EXPECT_EQ(count(o.out, "Settings kept in memory only"), 1) << o.out;
+    EXPECT_EQ(count(o.out, "Can't write in " + folder->docs + ": Permission denied; the files there keep their last content"), 1)
+        << o.out;
     EXPECT_EQ(contentOf(props()), old);
 }
 
@@ -153,6 +155,28 @@ TEST_F(ProgramStart, AStoredLanguageWithoutTextsIsChosenAgain) {
     writeFile(props(), playerSettings(rt::Value("fr")));
     auto o = folder->run("LANG=de_DE.UTF-8");
     EXPECT_NE(o.out.find("texts in \"fr\""), std::string::npos) << o.out;
+    EXPECT_EQ(readSettings()->get("lang").asString(), rt::String("fr"));
+}
+
+// The language the settings name has a damaged texts file (an empty one): the game starts in
+// English with one line naming the file, and the settings keep the player's language.
+TEST_F(ProgramStart, AStoredLanguageWithDamagedTextsStartsInEnglish) {
+    std::string pack = folder->dir + "/res.pak";
+    std::string kept = contentOf(pack);
+    std::string res = folder->dir + "/res-damaged";
+    std::filesystem::copy(std::string(std::getenv("QV_SOURCE")) + "/tests/game/fixtures/res", res,
+                          std::filesystem::copy_options::recursive);
+    writeFile(res + "/extra/lang/fr.xml", "");
+    hxd::fmt::pak::Writer::fromDirectory(res).writeFile(pack);
+    writeFile(props(), playerSettings(rt::Value("fr")));
+    auto o = folder->run("LANG=fr_FR.UTF-8");
+    writeFile(pack, kept);
+    std::filesystem::remove_all(res);
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("texts in \"en\""), std::string::npos) << o.out;
+    EXPECT_EQ(count(o.out, "Can't use the texts of \"fr\" (Invalid nodeType Document in extra/lang/fr.xml); the game starts in English\n"), 1)
+        << o.out;
+    EXPECT_NE(o.out.find("qornval: 2 frames"), std::string::npos) << o.out;
     EXPECT_EQ(readSettings()->get("lang").asString(), rt::String("fr"));
 }
 

@@ -476,6 +476,49 @@ TEST_F(ScriptStagedTest, NewMakesWorldObjects) {
     }
 }
 
+// A number that is no place (NaN, infinite) is refused wherever a script gives an object or the
+// camera a place, an offset, a height or a pace: the call fails naming its operation, and the
+// object stays where it stood.
+TEST_F(ScriptStagedTest, NoPlaceIsRefusedWhereverAScriptGivesOne) {
+    Game& g = startGame(stateAt("Walls", 0));
+    auto e = npc("Bob", 2.5, 2.5);
+    struct Row {
+        const char* code;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"bob.moveTo(0/0, 2);", "moveTo: NaN"},
+        {"bob.moveTo(3, 1/0);", "moveTo: Infinity"},
+        {"bob.jumpToPos(3, 2.5, 0/0);", "jumpToPos: NaN"},
+        {"bob.jumpToPos(0/0, 2.5, 1);", "jumpToPos: NaN"},
+        {"bob.jumpToPos(3, 2.5, 1, 1/0);", "jumpToPos: Infinity"},
+        {"bob.moveXY(0/0, 1);", "moveXY: NaN"},
+        {"bob.moveXY(1, 1, 1/0);", "moveXY: Infinity"},
+        {"bob.strafe(1, 0/0);", "strafe: NaN"},
+        {"bob.moveDelta(1/0, 0);", "moveDelta: Infinity"},
+        {"bob.move(0/0);", "move: NaN"},
+        {"bob.moveZ(0/0);", "moveZ: NaN"},
+        {"bob.jump(1, 0/0);", "jump: NaN"},
+        {"bob.jumpForward(1, 0/0);", "jumpForward: NaN"},
+        {"bob.lookAtPos(0/0, 1);", "lookAtPos: NaN"},
+        {"bob.z = 0/0;", "z: NaN"},
+        {"new Bat(0/0, 4);", "new: NaN"},
+        {"createCollide(1, 1, 0/0, 1);", "createCollide: NaN"},
+        {"setScrollPos(0/0, 1, 1);", "setScrollPos: NaN"},
+    };
+    for (auto& r : rows) {
+        load(std::string("function main() { ") + r.code + " }");
+        cut->setEnt(String("bob"), e);
+        EXPECT_EQ(run(), std::string("extra/rtc/cut.js:1: ") + r.error + " is not a position") << r.code;
+        for (int f = 0; f < 3; f++) frame();
+        EXPECT_EQ(e->sprite->x, 2.5) << r.code;
+        EXPECT_EQ(e->sprite->y, 2.5) << r.code;
+        EXPECT_EQ(e->sprite->get_z(), 0) << r.code;
+    }
+    EXPECT_TRUE(std::isfinite(g.hero->sprite->x) && std::isfinite(g.hero->sprite->y));
+    e->remove();
+}
+
 // On the GPU (Mesa): the ending bars with a credits line, and the alarm's red overlay over the
 // world, at the engine's size.
 TEST_F(ScriptStagedTest, EndingBarsAndAlarmPictures) {

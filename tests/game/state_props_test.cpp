@@ -1,4 +1,5 @@
 // The settings record: defaults, upgrade, hostile files, and the language choice.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -62,32 +63,41 @@ TEST_F(StateTest, HostileSettingsGiveTheDefaults) {
     }
 }
 
-// Whole numbers out of range are the file's own: the record keeps them and saves them back, and
-// what plays and shows is brought into range where it is used.
-TEST_F(StateTest, SettingsOutOfRangeAreKeptAndUsedInRange) {
+// Whole numbers out of range are taken back into range as the file is read, each with a line
+// naming the file and the setting; what a change sets later is brought into range where it is used.
+TEST_F(StateTest, SettingsOutOfRangeAreTakenIntoRangeWithALine) {
     struct Row {
         const char* text;
-        int music, sfx, mode;  // as used: volumes 0 to 10, the mode of three
+        int music, sfx, mode;  // volumes 0 to 10, the mode of three
+        int lines;             // said on the console
     };
     const Row rows[] = {
-        {"oy11:musicVolumei99y9:sfxVolumei-5y3:gfxoy4:modei99ggg", 10, 0, 2},
-        {"oy11:musicVolumei2147483647y9:sfxVolumei-2147483648y3:gfxoy4:modei-3ggg", 10, 0, 0},
-        {"oy11:musicVolumei7y9:sfxVolumei3y3:gfxoy4:modei1ggg", 7, 3, 1},
-        {"oy11:musicVolumed1e300y9:sfxVolumey3:abcg", 10, 10, 2},  // no whole number: the defaults
+        {"oy11:musicVolumei99y9:sfxVolumei-5y3:gfxoy4:modei99ggg", 10, 0, 2, 3},
+        {"oy11:musicVolumei2147483647y9:sfxVolumei-2147483648y3:gfxoy4:modei-3ggg", 10, 0, 0, 3},
+        {"oy11:musicVolumei7y9:sfxVolumei3y3:gfxoy4:modei1ggg", 7, 3, 1, 0},
+        {"oy11:musicVolumed1e300y9:sfxVolumey3:abcg", 10, 10, 2, 0},  // no whole number: the defaults
     };
     for (const Row& r : rows) {
         std::ofstream(docs() + "/props.sav", std::ios::binary) << r.text;
+        testing::internal::CaptureStderr();
         GameProps::load();
-        EXPECT_EQ(GameProps::volume("musicVolume"), r.music) << r.text;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), r.lines) << said;
+        EXPECT_EQ(GameProps::Props->get("musicVolume").asInt(), r.music) << r.text;
         EXPECT_EQ(GameProps::volume("sfxVolume"), r.sfx) << r.text;
         EXPECT_EQ(GameProps::gfxMode(3), r.mode) << r.text;
+        EXPECT_EQ(GameProps::Props->get("gfx").as<rt::Anon>()->get("mode").asInt(), r.mode) << r.text;
     }
     std::ofstream(docs() + "/props.sav", std::ios::binary) << rows[0].text;
+    testing::internal::CaptureStderr();
     GameProps::load();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Settings " + docs() + "/props.sav: musicVolume 99 is outside 0 to 10, taken as 10\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(": gfx.mode 99 is outside 0 to 2, taken as 2\n"), std::string::npos) << said;
     GameProps::save();
     GameProps::load();
-    EXPECT_EQ(GameProps::Props->get("musicVolume").asInt(), 99);
-    EXPECT_EQ(GameProps::Props->get("gfx").as<rt::Anon>()->get("mode").asInt(), 99);
+    EXPECT_EQ(GameProps::Props->get("musicVolume").asInt(), 10);
     GameProps::Props->set("musicVolume", std::nan(""));
     EXPECT_EQ(GameProps::volume("musicVolume"), 0);
 }

@@ -263,7 +263,7 @@ TEST_F(EnigmaWindowsTest, PipesSolvedByKeysReportTrueAndMirrorsGivenUpReportFals
     g->logic->enigma(nullptr, String("engineer"), [&results](bool ok) { results.push_back(ok ? 1 : 0); });
     auto* p = dynamic_cast<Engineer*>(puzzle());
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->text.utf8(), "Pipes#Join them.");
+    EXPECT_EQ(p->text.utf8(), "N 05 - Pipes#Join them.");
     EXPECT_EQ(p->ox, 20);
     EXPECT_FALSE(p->start);
     read(p);

@@ -14,6 +14,7 @@
 #include "engine/res_fixtures.h"
 #include "game/Data.h"
 #include "game/GameProps.h"
+#include "game/State.h"
 #include "game/Texts.h"
 #include "h2d/Font.h"
 #include "hscript/Expr.h"
@@ -100,6 +101,7 @@ struct LangFixture {
     LangFixture() {
         hxd::Res::set_loader(loader);
         GameProps::Props = GameProps::makeDefaults();
+        Texts::refusedLanguages.clear();
         Data::load(R"({"customTypes": [], "sheets": [
             {"name": "collide", "columns": [{"name": "id", "typeStr": "0"}], "lines": []},
             {"name": "stats", "columns": [], "lines": []},
@@ -166,14 +168,26 @@ TEST(TextsInit, TranslatesRowsAndLoadsInterfaceTexts) {
 // the file they come from.
 TEST(TextsInit, FailuresNameTheirFile) {
     LangFixture fx;
+    // Another language's damaged file is told with its name, and the game goes on in English,
+    // with nothing of the damaged language in the rows; English's own failures end the start.
+    fx.fs->files["extra/lang/en.csv"] = "monster (bat);w;Bat;Bat\n";
     GameProps::Props->set(String("lang"), Value("de"));
-    std::string csv = fx.fs->files["extra/lang/de.csv"];
-    fx.fs->files["extra/lang/de.csv"] = "k;w;\"open";
-    EXPECT_EQ(test::failure([] { Texts::init(); }), "Unclosed value @5 in extra/lang/de.csv");
-    fx.fs->files["extra/lang/de.csv"] = csv;
     fx.fs->files["extra/lang/de.xml"] = "<texts><x id=\"a\"/></texts>";
-    EXPECT_EQ(test::failure([] { Texts::init(); }), "Unknown tag x in extra/lang/de.xml");
-    fx.fs->files.erase("extra/lang/de.xml");
+    testing::internal::CaptureStderr();
+    Texts::init();
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "Can't use the texts of \"de\" (Unknown tag x in extra/lang/de.xml); the game starts in English\n");
+    EXPECT_EQ(Texts::translated->lang, String("en"));
+    EXPECT_EQ(State::getLang(), String("en"));
+    EXPECT_EQ(LangFixture::member(Data::monster, "bat", "name"), String("Bat"));
+    Texts::refusedLanguages.clear();
+    GameProps::Props->set(String("lang"), Value("en"));
+    fx.fs->files["extra/lang/en.csv"] = "k;w;\"open";
+    EXPECT_EQ(test::failure([] { Texts::init(); }), "Unclosed value @5 in extra/lang/en.csv");
+    fx.fs->files["extra/lang/en.csv"] = "";
+    fx.fs->files["extra/lang/en.xml"] = "<texts><x id=\"a\"/></texts>";
+    EXPECT_EQ(test::failure([] { Texts::init(); }), "Unknown tag x in extra/lang/en.xml");
+    fx.fs->files.erase("extra/lang/en.xml");
     fx.fs->files["texts.xml"] = "<texts><t id=\"a\">";
     EXPECT_EQ(test::failure([] { Texts::init(); }), "XML error: Start-end tags mismatch at byte 16 in texts.xml");
     EXPECT_EQ(test::failure([] { Data::load(R"({"customTypes": []})", String("data.cdb")); }),

@@ -75,4 +75,46 @@ TEST(ProgramFiles, ADamagedStartUpFileEndsTheProgramWithALineNamingIt) {
     fs::remove_all(dir);
 }
 
+// A language file without a group of texts (the title's: its menu showed "newgame", "loadgame")
+// shows the English texts of that group, and says so in one line naming the file and the group.
+// The player's language is French, by the settings file.
+TEST(ProgramFiles, ALanguageFileWithoutAGroupShowsItsEnglishTexts) {
+    const char* tools = std::getenv("QV_TOOLS");
+    const char* source = std::getenv("QV_SOURCE");
+    if (!tools || !source) FAIL() << test::kNeedsEnv;
+    namespace fs = std::filesystem;
+    if (!fs::exists("res.pak") || !fs::exists("res1.pak")) FAIL() << test::kNeedsBuildFolder;
+    std::string xml;
+    {
+        std::FILE* f = std::fopen((std::string(source) + "/samples/res/extra/lang/fr.xml").c_str(), "rb");
+        ASSERT_TRUE(f);
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) xml.append(buf, n);
+        std::fclose(f);
+    }
+    // The group's lines, up to its end at the top level.
+    size_t from = xml.find("\t<g id=\"title\">"), to = xml.find("\n\t</g>", from);
+    ASSERT_NE(to, std::string::npos);
+    xml.erase(from, to + 6 - from);
+    auto dir = fs::temp_directory_path() / ("qv-lang-group-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "docs");
+    fs::create_symlink(fs::absolute("res.pak"), dir / "res.pak");
+    fs::create_symlink(fs::absolute("res1.pak"), dir / "res1.pak");
+    std::FILE* props = std::fopen((dir / "docs" / "props.sav").c_str(), "wb");
+    ASSERT_TRUE(props);
+    std::fputs("oy4:langy2:frg", props);  // the player's language
+    std::fclose(props);
+    hxd::fmt::pak::Writer w;
+    w.add("extra/lang/fr.xml", std::string_view(xml));
+    w.writeFile((dir / "res2.pak").string());
+    std::string cmd = "cd " + dir.string() + " && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout -k 5 120 " +
+                      fs::absolute(tools).string() + "/qornval --resources . --documents " + (dir / "docs").string() +
+                      " --screen 480x270 --frames 5 2>&1";
+    auto run = test::runCommand(cmd);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "extra/lang/fr.xml: no group title, its English texts are shown\n");
+    fs::remove_all(dir);
+}
+
 }  // namespace

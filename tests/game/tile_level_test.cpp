@@ -321,19 +321,21 @@ TEST_F(TileLevel, FaultsStopTheBuildNamingTheCell) {
         return message;
     };
     // Values 1, 1, 1, 200 (16-bit little-endian): the fourth cell names tile 199 of 64.
-    EXPECT_EQ(fails(variant("AQABAAEAyAA=", "")), "Level TileYard, layer floor, cell (1, 1): tile 199 has no properties");
+    EXPECT_EQ(fails(variant("AQABAAEAyAA=", "")),
+              "Level TileYard, layer floor, cell (1, 1): tile 199 of past/maps/tileYard.png has no properties");
     // Collision bytes 0, 0, 0, 99.
     EXPECT_EQ(fails(variant("", "AAAAYw==")),
               "Level TileYard, layer collide, cell (1, 1): a collision value outside the collision sheet");
-    // A layer shorter than the grid builds the cells it has.
-    EXPECT_EQ(fails(variant("AQA=", "")), "");
+    // A layer shorter than the grid is damage, as a collision layer's (the village drawn without
+    // its houses).
+    EXPECT_EQ(fails(variant("AQA=", "")), "Level TileYard: layer floor holds 1 cells, not 2 x 2");
 }
 
 TEST_F(TileLevel, SizeOutsideTheGridIsRefusedNamingTheLevel) {
     auto build = [&](const std::string& w, const std::string& h) {
         std::string json = "{\"level\":\"TileYard\",\"time\":3,\"width\":" + w + ",\"height\":" + h +
                            ",\"flags\":0,\"layers\":[{\"name\":\"floor\",\"data\":{\"file\":\"past/maps/tileYard.png\","
-                           "\"size\":16,\"stride\":8,\"data\":\"AQA=\"}}],\"collide\":\"\",\"triggers\":[],"
+                           "\"size\":16,\"stride\":8,\"data\":null}}],\"collide\":\"\",\"triggers\":[],"
                            "\"props\":{\"layers\":[]}}";
         auto l = rt::create<map::ZLevel2d>(Data::levelEntry->resolve(rt::Value(rt::String("TileYard"))),
                                           cdb::parseJson(std::string_view(json)));

@@ -144,8 +144,9 @@ struct Case {
 // Each damaged script line or database row ends in its error line, and the hero flies or walks
 // on by the keys: a row of monsters without room or with none, a scroll that is no speed, a
 // tactics battle that would put the hero off the level, a laboratory battle without robots,
-// monster rows with a text for a number or figures out of range, a hero moved to no place and an
-// event handler that is no function.
+// monster rows with a text for a number or figures out of range, a hero moved to no place, an
+// event handler that is no function, a music's volume out of range and an init that calls one of
+// the script's waiting functions.
 TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn) {
     auto rat = [](const char* column, rt::Value v) {
         return [column, v] {
@@ -191,7 +192,11 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
          "Script memory full: more than ", true},
         {"the hero moved to 0/0", false, [] { yardLine("hero.x = 0/0;"); }, "x: NaN is not a position", true},
         {"the hero moved to 1/0", false, [] { yardLine("hero.y = 1/0;"); }, "y: Infinity is not a position", true},
+        {"a music's volume of 3", false, [] { yardLine("music('intro', 3);"); }, "music: 3 is not a volume from 0 to 1", true},
         {"an event handler that is a number", false, [] { yardLine("setEvent('bell', 1);"); }, "setEvent: 1 is not a function", true},
+        {"an init calling a waiting function", false,
+         [] { mountScript(kYardScript, "function init() {\n\tlater();\n}\nfunction later() {\n\twait(1);\n}\n"); },
+         "init calls later, which waits: init runs at once, without waiting (sync(later) starts it)", true},
         {"an init that is a number", false, [] { mountScript(kYardScript, "init = 1;\n"); },
          "extra/script/antik/MagiMachines.js: init: 1 is not a function", false},
     };
@@ -285,20 +290,54 @@ TEST(PlayTestDamagedContent, ALevelRowWithoutLayersIsRefusedInEveryStyle) {
     EXPECT_TRUE(movedBetween(w, keys, frames)) << r.text();
 }
 
-// A collision layer of junk (a few cells for the whole grid) fails the level's build naming the
-// level and layer, and the program goes back to the title as after any level that cannot load.
-TEST(PlayTestDamagedContent, AJunkCollisionLayerFailsTheLevelCleanly) {
-    auto r = play::play(Scenario()
-                            .frames(60)
-                            .screen(480, 270)
-                            .expectError("Can't load level MagiMachines (antik): Level MagiMachines: layer collide holds 3 cells, not ")
-                            .watch("hero", hero)
-                            .call(10, [] {
-                                cdb::setMember(levelRow("MagiMachines", 3), rt::String("collide"), rt::Value(rt::String("AAAA")));
-                                Game::inst->logic->setLevel(rt::String("MagiMachines"), rt::String("pre"));
-                            }));
-    ASSERT_EQ(r.errors.size(), 1u) << r.text();
-    EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
+// A collision or tile layer of junk (a few cells for the whole grid), a layer whose data is a
+// number or whose mode is unknown, a trigger's action out of range fails the level's build naming
+// the level and the layer or the trigger, and the program goes back to the title as after any
+// level that cannot load.
+TEST(PlayTestDamagedContent, AJunkLayerOrTriggerFailsTheLevelCleanly) {
+    struct Case {
+        const char* what;
+        std::function<void(const rt::Value& row)> damage;
+        const char* error;
+    };
+    auto firstLayer = [](const rt::Value& row) { return cdb::member(row, "layers").as<rt::Array>()->get(0); };
+    const Case cases[] = {
+        {"a collision layer of junk", [](const rt::Value& row) { cdb::setMember(row, rt::String("collide"), rt::Value(rt::String("AAAA"))); },
+         "Level MagiMachines: layer collide holds 3 cells, not "},
+        {"a tile layer of junk",
+         [&](const rt::Value& row) { cdb::setMember(cdb::member(firstLayer(row), "data"), rt::String("data"), rt::Value(rt::String("AAAA"))); },
+         "Level MagiMachines: layer ground holds 1 cells, not 20 x 14"},
+        {"a layer whose data is a number",
+         [&](const rt::Value& row) { cdb::setMember(firstLayer(row), rt::String("data"), rt::Value(5)); },
+         "Level MagiMachines, layer ground: no tile sheet in 5"},
+        {"a layer of an unknown mode",
+         [](const rt::Value& row) {
+             auto layers = cdb::member(cdb::member(row, "props"), "layers").as<rt::Array>();
+             cdb::setMember(cdb::member(layers->get(0), "p"), rt::String("mode"), rt::Value(rt::String("wobble")));
+         },
+         "Level MagiMachines, layer ground: unknown layer mode wobble"},
+        {"a trigger's action out of range",
+         [](const rt::Value& row) {
+             auto action = rt::create<rt::Array>();
+             action->push(rt::Value(99));
+             cdb::setMember(cdb::member(row, "triggers").as<rt::Array>()->get(0), rt::String("action"), rt::Value(action));
+         },
+         "Level MagiMachines, trigger at ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = play::play(Scenario()
+                                .frames(60)
+                                .screen(480, 270)
+                                .expectError(std::string("Can't load level MagiMachines (antik): ") + c.error)
+                                .watch("hero", hero)
+                                .call(10, [&c] {
+                                    c.damage(levelRow("MagiMachines", 3));
+                                    Game::inst->logic->setLevel(rt::String("MagiMachines"), rt::String("pre"));
+                                }));
+        ASSERT_EQ(r.errors.size(), 1u) << r.text();
+        EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
+    }
 }
 
 // A model of a 3D level damaged past its header, its data block junk or its vertices without the
@@ -340,8 +379,8 @@ TEST(PlayTestDamagedContent, AModelDamagedPastItsHeaderFailsItsLevelNamingTheFil
 }
 
 // A music that stops decoding as it streams (bytes lost from its second page of sound, some three
-// seconds in, while its second part decodes) is reported once naming its file, its channel stops
-// and the yard goes on: the hero walks by the keys.
+// seconds in, while its second part decodes) is named once with its file, its channel stops and
+// the yard goes on: the hero walks by the keys.
 TEST(PlayTestDamagedContent, AMusicThatStopsDecodingAsItStreamsIsReportedOnceAndTheYardGoesOn) {
     Scenario s;
     const int keys = 80, frames = 150;
@@ -351,53 +390,61 @@ TEST(PlayTestDamagedContent, AMusicThatStopsDecodingAsItStreamsIsReportedOnceAnd
         if (!l || !l->currentMusic) return std::string("none");
         return std::string(l->currentMusic->manager ? "on" : "off");
     });
-    s.expectError("Failed to decode OGG data in music/intro.ogg").call(10, [] {
+    s.call(10, [] {
         mountScript("music/intro.ogg", secondSoundPageCut("music/intro.ogg"), false);
         yardLine("music('intro');");
     });
     s.keyDown(keys, SDLK_RIGHT).keyUp(keys + 20, SDLK_RIGHT).keyDown(keys + 25, SDLK_LEFT).keyUp(keys + 45, SDLK_LEFT);
     auto r = play::play(s);
-    ASSERT_EQ(r.errors.size(), 1u) << r.text();
+    ASSERT_EQ(r.warnings.size(), 1u) << r.text();
+    EXPECT_EQ(r.warnings[0].message, "Failed to decode OGG data in music/intro.ogg; the sound plays silent");
     auto& music = r.watches["music"];
     ASSERT_EQ(music.size(), size_t(frames));
     // It played before the failure, and not after.
-    EXPECT_GT(r.errors[0].frame, 12) << r.text();
-    EXPECT_EQ(music[size_t(r.errors[0].frame - 1)], "on") << r.text();
+    EXPECT_GT(r.warnings[0].frame, 12) << r.text();
+    EXPECT_EQ(music[size_t(r.warnings[0].frame - 1)], "on") << r.text();
     EXPECT_EQ(music[size_t(frames - 1)], "off") << r.text();
     auto& w = r.watches["hero"];
     EXPECT_EQ(w[size_t(frames - 1)].rfind("MagiMachines ", 0), 0u) << w[size_t(frames - 1)];
     EXPECT_TRUE(movedBetween(w, keys, frames)) << r.text();
 }
 
-// A damaged sound is reported once, and then plays silent: the pause menu's settings list moves
-// its pointer seven times by the keys, each move playing the junk cursor sound of a pack mounted
-// over the sample, and one failure is reported (with a display, each report opens a box that
-// stops the game).
+// A damaged sound is named once with its file, and then plays silent, wherever it is played: an
+// empty sound played by the yard's script as its level starts leaves the level to load; the
+// pause menu's settings list then moves its pointer seven times by the keys, each move playing
+// the junk cursor sound of a pack mounted over the sample, without a box that would stop the game.
 TEST(PlayTestDamagedContent, ADamagedSoundIsReportedOnceAndThenPlaysSilent) {
     Scenario s;
-    s.frames(90).screen(480, 270).call(5, [] {
+    s.frames(90).screen(480, 270).watch("hero", hero).call(5, [] {
         mountScript("sfxBank/ui/cursor.wav", std::string("RIFF\x24\0\0\0WAVEfmt junk of a sound", 28), false);
+        mountScript("sfxBank/ui/nothing.wav", "", false);
+        mountScript(kYardScript, "function init() {\n\tsfx('ui/nothing');\n}\n", false);
+        Game::inst->logic->setLevel(rt::String("MagiMachines"), rt::String("pre"));
         Game::inst->state->menu = 4;  // the pause menu opens on the settings page, its list of four lines
     });
     auto key = [&s](int frame, int32_t sym) { s.keyDown(frame, sym).keyUp(frame + 1, sym); };
-    key(10, SDLK_p);
-    for (int f : {40, 44, 48, 52}) key(f, SDLK_DOWN);
+    key(20, SDLK_p);
+    for (int f : {40, 44, 48}) key(f, SDLK_DOWN);
     for (int f : {60, 64, 68}) key(f, SDLK_UP);
     s.watch("line", [] {
         for (auto& w : Game::inst->ui->windows)
             if (auto* l = dynamic_cast<ui::SelectMenu*>(w.get()); l && l->choices.size() == 4) return std::to_string(l->curChoice);
         return std::string("-");
     });
-    s.expectError("WAV");
     auto r = play::play(s);
     auto& line = r.watches["line"];
     ASSERT_EQ(line.size(), 90u) << r.text();
-    // The first press ended in the report; the pointer then went down three lines and back up,
-    // a silent sound each time.
-    ASSERT_EQ(r.errors.size(), 1u) << r.text();
-    EXPECT_EQ(r.errors[0].frame, 40) << r.text();
-    EXPECT_EQ(line[43], "0") << r.text();
-    EXPECT_EQ(line[46], "1") << r.text();
+    ASSERT_EQ(r.warnings.size(), 2u) << r.text();
+    EXPECT_EQ(r.warnings[0].message, "Eof in sfxBank/ui/nothing.wav; the sound plays silent");
+    EXPECT_LT(r.warnings[0].frame, 20) << r.text();
+    EXPECT_EQ(r.watches["hero"][19].rfind("MagiMachines ", 0), 0u) << r.text();
+    // The first press named the cursor's sound and moved the pointer, as every press after it:
+    // down three lines and back up, a silent sound each time.
+    EXPECT_EQ(r.warnings[1].message,
+              "only PCM (uncompressed) WAV files are supported in sfxBank/ui/cursor.wav; the sound plays silent");
+    EXPECT_EQ(r.warnings[1].frame, 40) << r.text();
+    EXPECT_EQ(line[39], "0") << r.text();
+    EXPECT_EQ(line[43], "1") << r.text();
     EXPECT_EQ(line[56], "3") << r.text();
     EXPECT_EQ(line[80], "0") << r.text();
 }

@@ -138,6 +138,13 @@ TEST(PlayTestDamagedScripts, AStyleThatFailsToStartIsReportedOnceAndTheHeroWalks
     const int count = int(std::size(cases));
     Scenario s;
     s.screen(480, 270).atChapter(Step::Capital).frames(count * FRAMES).watch("hero", heroWatch);
+    // The monsters the level holds: the loop of `new` stops at its bound, whatever the message says.
+    s.watch("monsters", [] {
+        if (!Game::inst) return std::string("-");
+        int n = 0;
+        for (auto& e : Game::inst->entities) n += e && e->kind.tag == ent::EntityKind::EMob;
+        return std::to_string(n);
+    });
     for (int i = 0; i < count; i++) {
         const Case& c = cases[i];
         const int base = i * FRAMES;
@@ -158,6 +165,9 @@ TEST(PlayTestDamagedScripts, AStyleThatFailsToStartIsReportedOnceAndTheHeroWalks
         EXPECT_LT(r.errors[size_t(i)].frame, base + WALK) << r.text();
         EXPECT_EQ(w[size_t(base + WALK - 1)].rfind("MagusHall ", 0), 0u) << r.text();
         EXPECT_NE(w[size_t(base + WALK - 1)], w[size_t(base + FRAMES - 1)]) << "the hero never walked\n" << r.text();
+        if (std::string(cases[i].error).find("256 monsters") != std::string::npos) {
+            EXPECT_EQ(r.watches["monsters"][size_t(base + WALK - 1)], "256");
+        }
     }
 }
 

@@ -49,6 +49,7 @@
 #include "hxd/snd/openal/Driver.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/MainLoop.h"
 #include "rt/Startup.h"
 #include "sdl/Sdl.h"
@@ -550,10 +551,12 @@ std::string encode(const Report& r) {
     Out o;
     o.i32(r.status);
     o.i32(r.framesRun);
-    o.i32(int32_t(r.errors.size()));
-    for (auto& e : r.errors) {
-        o.i32(e.frame);
-        o.str(e.message);
+    for (auto* list : {&r.errors, &r.warnings}) {
+        o.i32(int32_t(list->size()));
+        for (auto& e : *list) {
+            o.i32(e.frame);
+            o.str(e.message);
+        }
     }
     const GameFacts& f = r.facts;
     o.opt(f.level, [&](const std::string& s) { o.str(s); });
@@ -594,10 +597,12 @@ bool decode(const std::string& bytes, Report& r) {
     In in{bytes};
     r.status = in.i32();
     r.framesRun = in.i32();
-    r.errors.resize(in.count());
-    for (auto& e : r.errors) {
-        e.frame = in.i32();
-        e.message = in.str();
+    for (auto* list : {&r.errors, &r.warnings}) {
+        list->resize(in.count());
+        for (auto& e : *list) {
+            e.frame = in.i32();
+            e.message = in.str();
+        }
     }
     GameFacts& f = r.facts;
     f.level = in.opt<std::string>([&] { return in.str(); });
@@ -715,6 +720,7 @@ void loadDrivers() {
     hxd::System::beforeFrame = beforeFrame;
     hxd::System::afterFrame = afterFrame;
     hxd::System::onReport = [](const rt::Error& e) { child->report.errors.push_back({child->frame, e.message().utf8()}); };
+    rt::log::warningSeen = [](const std::string& line) { child->report.warnings.push_back({child->frame, line}); };
 
     std::string frames = std::to_string(s.frameCount);
     std::vector<std::string> args = {"qornval", "--documents", docs, "--frames", frames};
@@ -1041,6 +1047,8 @@ std::string Report::text() const {
     o << "frames run: " << framesRun << "\n";
     o << "errors:" << (errors.empty() ? " none" : "") << "\n";
     for (auto& e : errors) o << "  frame " << e.frame << ": " << e.message << "\n";
+    o << "warnings:" << (warnings.empty() ? " none" : "") << "\n";
+    for (auto& e : warnings) o << "  frame " << e.frame << ": " << e.message << "\n";
     o << "level: " << harness::optText(facts.level) << "\n";
     o << "period: " << harness::optText(facts.period) << "\n";
     o << "hero: "

@@ -166,6 +166,7 @@ struct Report {
     std::string crash;  // how the process ended when it did not end normally
     int framesRun = 0;
     std::vector<Error> errors;
+    std::vector<Error> warnings;  // the console's warning lines, by frame (none fails a run)
     GameFacts facts;  // at the end of the last frame
     std::map<std::string, std::string> documents;  // the documents folder: path to content
     std::vector<Picture> pictures;

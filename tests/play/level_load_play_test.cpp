@@ -124,18 +124,25 @@ void mountPack(const std::string& path, const std::string& bytes) {
 // (the run's report for its messages).
 void playInSpans(const Scenario& s, int span, const std::vector<std::pair<const char*, const char*>>& failures,
                  const std::function<void(size_t i, const std::string& where, const std::string& facts,
-                                                   const std::string& report)>& check) {
+                                                   const std::string& report)>& check,
+                 bool warnings = false) {
     auto r = play::play(s);
-    ASSERT_EQ(r.errors.size(), failures.size()) << r.text();
+    // With `warnings`, a span's failure may be a line of the console as well as a report.
+    std::vector<play::Report::Error> said = r.errors;
+    if (warnings) {
+        said.insert(said.end(), r.warnings.begin(), r.warnings.end());
+        std::stable_sort(said.begin(), said.end(), [](const auto& a, const auto& b) { return a.frame < b.frame; });
+    }
+    ASSERT_EQ(said.size(), failures.size()) << r.text();
     auto& w = r.watches["where"];
     auto& facts = r.watches["facts"];
     ASSERT_EQ(w.size(), failures.size() * size_t(span));
     for (size_t i = 0; i < failures.size(); i++) {
         SCOPED_TRACE(failures[i].first);
         const int base = int(i) * span, last = base + span - 1;
-        EXPECT_NE(r.errors[i].message.find(failures[i].second), std::string::npos) << r.errors[i].message;
-        EXPECT_GE(r.errors[i].frame, base);
-        EXPECT_LE(r.errors[i].frame, last);
+        EXPECT_NE(said[i].message.find(failures[i].second), std::string::npos) << said[i].message;
+        EXPECT_GE(said[i].frame, base);
+        EXPECT_LE(said[i].frame, last);
         std::vector<std::string> frames(w.begin() + std::max(base - 1, 0), w.begin() + last + 1);
         EXPECT_EQ(drawnWithoutLevel(frames), std::vector<int>{}) << r.text();
         check(i, w[size_t(last)], facts[size_t(last)], r.text());
@@ -216,7 +223,8 @@ TEST(PlayTestLevelLoad, AFailedLoadIsReportedOnceAndNeverLeavesAGameWithoutALeve
 }
 
 // A level whose music file is missing, or holds no sound it can decode, is entered all the same;
-// the failure is reported once, not again when the level is entered a second time.
+// the failure is reported once (the undecodable file named on the console), not again when the
+// level is entered a second time.
 TEST(PlayTestLevelLoad, ALevelWithoutItsMusicPlaysWithoutIt) {
     struct Music {
         const char* what;
@@ -225,7 +233,7 @@ TEST(PlayTestLevelLoad, ALevelWithoutItsMusicPlaysWithoutIt) {
     };
     const Music cases[] = {
         {"missing", "music/nowhere.mp3", "music/nowhere.ogg"},
-        {"undecodable", "music/broken.mp3", "music/broken.ogg"},
+        {"undecodable", "music/broken.mp3", "Unsupported sound format music/broken.ogg; the sound plays silent"},
     };
     // Both in one run, each in a span of its own: the level entered with the music changed, then
     // entered again.
@@ -235,7 +243,7 @@ TEST(PlayTestLevelLoad, ALevelWithoutItsMusicPlaysWithoutIt) {
     s.frames(frames).screen(480, 270).watch("where", where).watch("facts", levelFacts);
     for (int i = 0; i < n; i++) {
         std::string music = cases[size_t(i)].music;
-        s.expectError(cases[size_t(i)].error);
+        if (i == 0) s.expectError(cases[size_t(i)].error);
         s.call(i * SPAN + 10, [music] {
             mountPack("music/broken.ogg", std::string(4000, 'x'));
             cdb::setMember(entryRow(), rt::String("music"), rt::Value(rt::String(music)));
@@ -248,7 +256,7 @@ TEST(PlayTestLevelLoad, ALevelWithoutItsMusicPlaysWithoutIt) {
     playInSpans(s, SPAN, failures, [](size_t, const std::string& where, const std::string& facts, const std::string& report) {
         EXPECT_EQ(state(where), "level") << report;
         EXPECT_EQ(facts, "MagiMachines hero");
-    });
+    }, true);
 }
 
 }  // namespace level_load_play_test

@@ -517,8 +517,8 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
             for (int x = 0; x < 96; x++) grey += play::near(strip.at(x, y) | 0xFF, 0xD0D0D8FF, 40) && (strip.at(x, y) & 0xFF) > 0x40;
         EXPECT_EQ(grey, 0) << "the lock mark's grey on the pipes";
     }
-    // Each puzzle's picture shows its whole title, with no label of the sheet's row before it.
-    const char* titles[] = {"The engineer's pipes", "The painter's mosaic", "The mirrors"};
+    // Each puzzle's picture shows its whole heading: its row's number, then its title.
+    const char* titles[] = {"N 04 - The engineer's pipes", "N 05 - The painter's mosaic", "N 06 - The mirrors"};
     for (int i = 0; i < 3; i++) {
         const std::string& title = report.watches["title"][size_t(500 + 150 * i + 100)];
         EXPECT_EQ(title.rfind(std::string("typed ") + titles[i] + " <br/>", 0), 0u) << title;  // the page's breaks after it

@@ -1,18 +1,28 @@
 // Play-tests of the saves the game's own reader would refuse, in the real program on the sample
 // yard ClockTower: a state whose slot text would pass the reader's 16 MiB, and one whose flag nests
 // deeper than the reader reads. Each save is refused before anything is written, with one line,
-// and the slot keeps its last save, which the next start loads.
+// and the slot keeps its last save, which the next start loads. Then the saves a disk refuses (a
+// full disk, a documents folder become read-only): told in one line, the files unchanged, play
+// going on.
+#include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "game/Game.h"
 #include "game/State.h"
 #include "hxd/Save.h"
+#include "play/actives_play.h"
 #include "play/harness.h"
 #include "rt/Array.h"
 #include "rt/Map.h"
@@ -56,6 +66,30 @@ rt::Value nestedLists(int depth) {
         top = outer;
     }
     return rt::Value(top);
+}
+
+std::string documents() { return std::getenv("QV_DOCUMENTS"); }
+
+// The disk full for the next write of each of the slot's, the settings' and the cloud store's
+// files: their temporary files lead to /dev/full (the write's failure removes them).
+void diskFullForTheNextWrites() {
+    std::filesystem::create_directories(documents() + "/cloud");
+    for (const char* f : {"/Qornval20.sav.tmp", "/props.sav.tmp", "/cloud/kvs.dat.tmp"})
+        std::filesystem::create_symlink("/dev/full", documents() + f);
+}
+
+// The documents folder read-only for the game from now on: a read-only view of it in this thread's
+// own mount namespace for the superuser (whom permissions do not stop), its permissions otherwise.
+void documentsBecomeReadOnly() {
+    std::string d = documents();
+    if (::geteuid() != 0) {
+        ::chmod(d.c_str(), 0555);
+        return;
+    }
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(d.c_str(), d.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, d.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        std::fprintf(stderr, "no read-only view of the documents folder: %s\n", std::strerror(errno));
 }
 
 int count(const std::string& text, const std::string& piece) {
@@ -104,6 +138,49 @@ TEST(PlayTestSaves, ASaveTheReaderWouldRefuseIsNotWrittenAndTheSlotLoadsAfter) {
     EXPECT_EQ(again.facts.level, "ClockTower") << again.text();
     EXPECT_EQ(again.watches["slot"].back(), "read") << again.text();
     for (auto& [name, content] : again.documents) EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+}
+
+// A full disk, then a documents folder become read-only, as the hero walks onto the checkpoint and
+// then onto the time switch (each saves the slot): each refusal is told in one line naming the
+// file or the folder and the cause, the slot file keeps its last save, and play goes on (the
+// switch changes the period).
+TEST(PlayTestSaves, ASaveTheDiskRefusesIsToldAndPlayGoesOn) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    using playactives::find;
+    using playactives::put;
+    Scenario s;
+    s.screen(480, 270).frames(240).inSlot(0, kSlot);
+    s.call(1, errorsToDocuments);
+    s.call(2, diskFullForTheNextWrites);
+    s.call(3, [] { put(5.5, 7.0); });
+    s.keyDown(4, SDLK_DOWN).keyUp(30, SDLK_DOWN);
+    s.keyDown(40, SDLK_RETURN).keyUp(42, SDLK_RETURN);  // the save tip
+    s.call(60, documentsBecomeReadOnly);
+    s.call(61, [] { put(10.3, 5.85); });
+    s.keyDown(62, SDLK_RIGHT).keyUp(85, SDLK_RIGHT);
+    s.call(239, [] { ::chmod(documents().c_str(), 0755); });
+    s.watch("slot", [] { return hxd::Save::readFile(slotFile()).value_or("none"); });
+    s.watch("check", [] {
+        auto* a = find("check1");
+        return a ? std::string(a->isActive() ? "on" : "off") : std::string("-");
+    });
+    s.watch("period", [] { return std::to_string(Game::inst->period()); });
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["slot"].size(), 240u) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_EQ(r.watches["check"][2], "off");
+    EXPECT_EQ(r.watches["check"][59], "on") << r.text();
+    EXPECT_EQ(r.watches["period"].back(), "1") << r.text();
+    for (auto& slot : r.watches["slot"]) EXPECT_EQ(slot, kSlot);
+    const std::string& errors = r.documents["errors.txt"];
+    EXPECT_EQ(count(errors, "\n"), 3) << errors;
+    EXPECT_EQ(count(errors, "/Qornval20.sav): No space left on device; the slot keeps its last save\n"), 1) << errors;
+    EXPECT_EQ(count(errors, "Cloud store kept in memory only: Can't write "), 1) << errors;
+    EXPECT_EQ(count(errors, "/cloud/kvs.dat: No space left on device\n"), 1) << errors;
+    // The read-only folder once, for the slot and the cloud store in it.
+    EXPECT_EQ(count(errors, "Can't write in "), 1) << errors;
+    EXPECT_EQ(count(errors, "; the files there keep their last content\n"), 1) << errors;
+    EXPECT_EQ(count(errors, ::geteuid() == 0 ? ": Read-only file system;" : ": Permission denied;"), 1) << errors;
 }
 
 }  // namespace save_limits_play_test

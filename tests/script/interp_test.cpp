@@ -294,6 +294,60 @@ TEST(Interp, NumberShortcutsKeepTheRules) {
     EXPECT_EQ(outcome(deep.c_str()), "Float:121") << deep;
 }
 
+// Objects held in captured variables and cells are read and written in place, method calls of
+// plain objects run their functions directly, array elements, declarations and the logic
+// operators are worked out in place: all keep the rules of the generic way.
+TEST(Interp, ShortcutsOfClosuresCallsAndArraysKeepTheRules) {
+    check({
+        // A captured object and a cell: fields read, updated, stepped and replaced under the closure.
+        {"var m = { x : 1, n : 0 }; var f = function(d) { m.x += d * 2; m.n++; return m.x > 4 || m.n < 0; };"
+         "var r = '' + f(1) + f(1); m = { x : 'a', n : 1.5 }; r + f(1) + m.x + m.n", "String:falsetruefalsea22.5"},
+        {"function mk() { var o = { v : 1 }; o.inc = function() { o.v++; return o.v; }; o.inc(); return o; }"
+         "var a = mk(); a.inc() + a.v", "Int:6"},
+        {"var c = 0; function f() { c++; c += 0.5; return c; } f(); f()", "Float:3"},
+        {"var o = { x : 1 }; var g = function() return o.x; o = { x : 3 }; g()", "Int:3"},
+        {"var u = null; var f = function() return u.x; f()", "EInvalidAccess(x)"},
+        {"var o = { get_x : function() return 7 }; var f = function() return o.x + 1; f()", "Int:8"},
+        // Method calls: a script function, a native one, one that replaces itself, missing ones,
+        // arguments before the object, a call on null, an accessor, a field of the wrong kind.
+        {"var o = { f : function(a, b) return a + b }; o.f(1, 2) + o.f('x', 3)", "String:3x3"},
+        {"var o = { t : [1, 2] }; o.t.join('+')", "String:1+2"},
+        {"var o = {}; o.f = function() { o.f = function() return 2; return 1; }; '' + o.f() + o.f()", "String:12"},
+        {"var o = {}; o.f()", "Invalid function null"},
+        {"var o = { f : 3 }; o.f()", "Invalid function 3"},
+        {"var log = ''; var o = { f : function(x) return x }; function a() { log += 'a'; return o; }"
+         "function b() { log += 'b'; return 1; } a().f(b()); log", "String:ba"},
+        {"var o = null; o.f(1)", "EInvalidAccess(f)"},
+        {"var o = { get_f : function() return function() return 'g' }; o.f()", "String:g"},
+        {"var a = [3, 1]; a.push(2); a.join('-')", "String:3-1-2"},
+        {"var k = function(x) return x * 2; var h = k; k = null; h(4)", "Float:8"},
+        // Array elements: past the end, negative, float and string indexes, maps, no array, growth.
+        {"var a = [1, 2]; var i = 2; var j = -1; '' + a[i] + a[j] + a[0.5] + a[1.9]", "String:nullnull12"},
+        {"var a = [1, 2]; var i = 4; a[i] = 5; a", "Array:[1,2,null,null,5]"},
+        {"var a = [1, 2]; var i = 1.7; a[i] = 9; var j = 0; var r = (a[j] = 'z'); '' + a + r", "String:[z,9]z"},
+        {"var m = ['k' => 1]; var i = 'k'; m[i] = m[i] + 1; m[i]", "Int:2"},
+        {"var a = null; var i = 0; a[i]", "Null access"},
+        {"var a = 'ab'; var i = 0; a[i]", "Can't cast String to Array"},
+        {"var a = [0]; var i = -1; a[i] = 1", "OutsideBounds"},
+        // Declarations, logic and "!": values of any kind, short cuts, NaN, signals.
+        {"var a = 2; var b = a * 1.5; var c; '' + b + c", "String:3null"},
+        {"var a = 1; var b = 2.5; '' + (a < b && b < 3) + (a > b || b > 3) + (a || true) + (true && a) + !a + !(a < b)",
+         "String:truefalsetruefalsetruefalse"},
+        {"var t = true; var f = false; var n = null; '' + (t && !f) + (f || n) + !n + (t && 'x')", "String:truefalsetruefalse"},
+        {"var n = 0.0 / 0; var a = 1; '' + (n < a || n > a) + (n >= a && true)", "String:truefalse"},
+        {"var s = 0; var i = 0; var j = 0; while (i < 3 && j < 5) { i++; j += 2; } '' + i + j", "String:36"},
+        {"var o = { v : true }; var c = 0; function f() { if (!o.v || c > 1) return c; c++; return f(); } f()", "Int:2"},
+        {"function f(n) { if (n == 0) return 0; return (n > 1 && f(n - 1) > 0) ? 1 : 2; } f(3)", "Int:1"},
+        // An if on a comparator's result: unordered values count as less.
+        {"var c = function(a, b) return a - b; var u = function() return 'x'; var r = ''; if (c(1, 2) < 0) r += 'a';"
+         "if (u() < 0) r += 'b'; if (u() > 0) r += 'x'; var z = 0; if (c(2, 2) <= z) r += 'c'; r", "String:abc"},
+        {"var c = function() return 'a'; var r = ''; if (c() < 'b') r += 'y'; if (c() >= 'a') r += 'z'; r",
+         "String:yz"},
+        // Object literals: accessors given in the literal apply to the fields after them.
+        {"var log = 0; var o = { set_v : function(x) { log = x; return x; }, v : 4 }; '' + log + o.v", "String:4null"},
+    });
+}
+
 // A return that ends a body gives its value without the return signal, and an if that returns
 // takes the statements after it as its else: values, a body's last value, tail calls, closures
 // made after such an if, returns from loops and the errors of the rest stay as they were.
@@ -546,6 +600,24 @@ TEST(Interp, TextPastTheBoundIsFoundWhereverTheRunGoesOn) {
         interp->dispose();
         other->dispose();
     }
+}
+
+// Text that passes the bound between two runs (held by native code meanwhile) fails the next run
+// of the interpreter at its first step; once the text is let go, a run goes on as usual.
+TEST(Interp, TextPastTheBoundBetweenRunsFailsTheNextRun) {
+    auto interp = rt::create<Interp>();
+    interp->maxTextUnits = rt::String::liveUnits() + (int64_t(4) << 20);
+    Value f = run("function count() { var n = 0; for (i in 0...100) n++; return n; } count", interp.get());
+    auto callF = [&] { return static_cast<rt::Function*>(f.object())->call({}); };
+    EXPECT_EQ(callF().toInt(), 100);
+    std::vector<String> held;
+    std::u16string big(size_t(1) << 20, u'x');
+    for (int i = 0; i < 5; i++) held.push_back(String(std::u16string_view(big)));
+    std::string text = failure([&] { callF(); });
+    EXPECT_EQ(text.rfind("Script memory full: more than ", 0), 0u) << text;
+    held.clear();
+    EXPECT_EQ(callF().toInt(), 100);
+    interp->dispose();
 }
 
 // A loop of many steps written in continuation style nests one native call chain per step.

@@ -9,4 +9,5 @@ for r = 0, 9 do
   for i = 0, 49999 do sum = sum + m['k' .. (i % 1000)] end
   total = total + sum
 end
-print(total)
+-- Our ints are 32 bits and wrap: the total as such.
+print((total + 2147483648) % 4294967296 - 2147483648)

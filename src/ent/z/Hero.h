@@ -99,6 +99,9 @@ public:
     bool canBeHit() override;
     void blink() override;
     void hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Value& extra = rt::Value()) override;
+    // Thrown back from the attacker as a hit throws him (the hurt state's knock-back by the
+    // weapon's push-back), unharmed: no damage, no blink. A locked hero stays put, as under a hit.
+    void thrownBack(Entity* from, const rt::Ref<rt::Anon>& weapon);
     void updateDir(double dx, double dy) override;
     // Starts the power of ally `who` at `level` where the hero stands, then tells the level
     // script's `onUsePower` hook, handing it a replay of the same power.

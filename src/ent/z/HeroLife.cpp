@@ -69,6 +69,11 @@ void Hero::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Val
     }
 }
 
+void Hero::thrownBack(Entity* from, const rt::Ref<rt::Anon>& weapon) {
+    if (isLocked()) return;
+    set_state(HeroState::hurt(from, weapon));
+}
+
 void Hero::blink() {
     auto left = makeCell(60.0), t = makeCell(0.0);
     Hero* self = this;

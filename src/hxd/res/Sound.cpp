@@ -1,8 +1,8 @@
 // Sound resources: format detection and playing through the sound manager.
 #include "hxd/res/Sound.h"
 
-#include "hxd/res/LoadFailure.h"
 #include "hxd/snd/Clock.h"
+#include "hxd/snd/DecodeFailure.h"
 #include "hxd/snd/Manager.h"
 #include "hxd/snd/Mp3Data.h"
 #include "hxd/snd/OggData.h"
@@ -16,9 +16,10 @@ namespace hxd::res {
 
 rt::Ref<snd::Data> Sound::getData() {
     if (data) return data;
-    auto bytes = entry->getBytes();
-    // A damaged sound names its file.
-    data = namingFile(entry->get_path(), [&]() -> rt::Ref<snd::Data> {
+    // A damaged sound names its file, as a failure of the file rather than of the program.
+    data = snd::DecodeFailure::reading(entry->get_path(), [&]() -> rt::Ref<snd::Data> {
+        auto bytes = entry->getBytes();
+        if (bytes->length() == 0) rt::throwError("Eof");
         switch (bytes->get(0)) {
             case 73:
             case 255: return rt::create<snd::Mp3Data>(bytes);

@@ -10,6 +10,7 @@
 #include "hxd/res/LoadFailure.h"
 #include "hxd/res/Sound.h"
 #include "hxd/snd/Clock.h"
+#include "hxd/snd/DecodeFailure.h"
 #include "hxd/snd/openal/Driver.h"
 #include "rt/Error.h"
 #include "rt/Log.h"
@@ -40,9 +41,28 @@ namespace {
 constexpr int64_t kMaxDecodedBytes = int64_t(1) << 28;
 
 void checkDecodedSize(int64_t bytes, const res::Sound& sound) {
-    if (bytes < 0 || bytes > kMaxDecodedBytes) rt::throwError(rt::Value("Sound too large to decode: " + sound.toString()));
+    if (bytes < 0 || bytes > kMaxDecodedBytes) DecodeFailure::raise("Sound too large to decode: " + sound.toString());
+}
+
+// A step that decodes the sound's file: what fails there is the file's fault.
+template <class F>
+auto decoding(const res::Sound& sound, F&& step) -> decltype(step()) {
+    return DecodeFailure::reading(sound.toString(), step);
 }
 }  // namespace
+
+bool Manager::silenced(res::Sound& sound) {
+    try {
+        throw;
+    } catch (const rt::Error& e) {
+        if (!e.as<DecodeFailure>()) return false;
+        sound.failed = true;
+        rt::log::warning(e.message().utf8() + "; the sound plays silent");
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 rt::Ref<Manager> Manager::get() {
     if (!instance) {
@@ -100,21 +120,22 @@ rt::Ref<Channel> Manager::play(const rt::Ref<res::Sound>& sound, rt::Ref<Channel
                                rt::Ref<SoundGroup> soundGroup) {
     if (!soundGroup) soundGroup = masterSoundGroup;
     if (!channelGroup) channelGroup = masterChannelGroup;
-    if (sound->failed) {
-        // Reported when it failed: a stopped channel, which plays and ends nothing.
-        auto silent = rt::create<Channel>();
-        silent->sound = sound;
-        silent->soundGroup = soundGroup;
-        silent->channelGroup = channelGroup;
-        return silent;
-    }
+    // A sound that failed to decode was named then: a stopped channel, which plays and ends nothing.
+    auto silent = [&] {
+        auto c = rt::create<Channel>();
+        c->sound = sound;
+        c->soundGroup = soundGroup;
+        c->channelGroup = channelGroup;
+        return c;
+    };
+    if (sound->failed) return silent();
     rt::Ref<Data> data;
     try {
         data = sound->getData();
-        if (data->samples == 0) rt::throwError(rt::Value(sound->toString() + " has no samples"));
+        if (data->samples == 0) DecodeFailure::raise(sound->toString() + " has no samples");
     } catch (...) {
-        sound->failed = true;
-        throw;
+        if (!silenced(*sound)) throw;
+        return silent();
     }
     auto c = rt::create<Channel>();
     c->sound = sound;
@@ -244,10 +265,9 @@ void Manager::update() {
                         queueBuffer(*s, b->sound, 0);
                     }
                 } catch (...) {
-                    // A stream that cannot be decoded further is stopped and reported once.
-                    next->failed = true;
+                    // A stream that cannot be decoded further is stopped, and named once.
                     releaseChannel(*c);
-                    throw;
+                    if (!silenced(*next)) throw;
                 }
             }
             continue;
@@ -302,7 +322,8 @@ void Manager::update() {
     }
 
     // Binding: every audible channel without a source takes the first free one.
-    for (rt::Ref<Channel> c = channels; c; c = c->next) {
+    for (rt::Ref<Channel> c = channels, after; c; c = after) {
+        after = c->next;
         if (c->source || c->isVirtual) continue;
         rt::Ref<Source> s;
         for (auto& cand : sources) {
@@ -320,11 +341,12 @@ void Manager::update() {
         try {
             queueBuffer(*s, c->sound, s->start);
         } catch (...) {
-            // A sound that cannot be decoded is stopped, so that its failure is reported once
-            // rather than at every update, and it plays silent from then on.
-            c->sound->failed = true;
+            // Stopped, so that a failure is not met again at every update; a sound that cannot
+            // be decoded is named once and plays silent from then on.
+            rt::Ref<res::Sound> sound = c->sound;
             releaseChannel(*c);
-            throw;
+            if (!silenced(*sound)) throw;
+            continue;
         }
         c->positionChanged = false;
     }
@@ -528,14 +550,18 @@ rt::Ref<Buffer> Manager::getSoundBuffer(const rt::Ref<res::Sound>& sound, SoundG
 }
 
 void Manager::fillSoundBuffer(Buffer& buffer, rt::Ref<Data> data, bool mono) {
-    checkDecodedSize(int64_t(data->samples) * data->getBytesPerSample(), *buffer.sound);
-    if (!checkTargetFormat(*data, mono)) {
-        checkDecodedSize(int64_t(data->samples) * targetChannels * Data::formatBytes(targetFormat), *buffer.sound);
-        data = data->resample(targetRate, targetFormat, targetChannels);
-    }
-    int size = data->samples * data->getBytesPerSample();
-    auto bytes = getTmpBytes(size);
-    data->decode(*bytes, 0, 0, data->samples);
+    int size = 0;
+    rt::Ref<rt::Bytes> bytes;
+    decoding(*buffer.sound, [&] {
+        checkDecodedSize(int64_t(data->samples) * data->getBytesPerSample(), *buffer.sound);
+        if (!checkTargetFormat(*data, mono)) {
+            checkDecodedSize(int64_t(data->samples) * targetChannels * Data::formatBytes(targetFormat), *buffer.sound);
+            data = data->resample(targetRate, targetFormat, targetChannels);
+        }
+        size = data->samples * data->getBytesPerSample();
+        bytes = getTmpBytes(size);
+        data->decode(*bytes, 0, 0, data->samples);
+    });
     driver->setBufferData(*buffer.handle, *bytes, size, targetFormat, targetChannels, targetRate);
     buffer.sampleRate = targetRate;
     buffer.samples = data->samples;
@@ -564,21 +590,23 @@ rt::Ref<Buffer> Manager::getStreamBuffer(Source& s, const rt::Ref<res::Sound>& s
     b->start = start;
     b->samples = count;
     int bpp = data->getBytesPerSample();
-    checkDecodedSize(int64_t(STREAM_BUFFER_SAMPLE_COUNT) * bpp, *sound);
     rt::Ref<rt::Bytes> bytes;
-    if (s.streamSound == sound && s.streamStart == start) {
-        while (!progressiveDecodeBuffer(s, sound, start)) {
+    decoding(*sound, [&] {
+        checkDecodedSize(int64_t(STREAM_BUFFER_SAMPLE_COUNT) * bpp, *sound);
+        if (s.streamSound == sound && s.streamStart == start) {
+            while (!progressiveDecodeBuffer(s, sound, start)) {
+            }
+            bytes = s.streamBuffer;
+        } else {
+            bytes = getTmpBytes(count * bpp);
+            data->decode(*bytes, 0, start, count);
         }
-        bytes = s.streamBuffer;
-    } else {
-        bytes = getTmpBytes(count * bpp);
-        data->decode(*bytes, 0, start, count);
-    }
-    if (!checkTargetFormat(*data, group.mono)) {
-        auto out = getResampleBytes(count * targetChannels * Data::formatBytes(targetFormat));
-        data->resampleBuffer(*out, 0, *bytes, 0, targetRate, targetFormat, targetChannels, count);
-        bytes = out;
-    }
+        if (!checkTargetFormat(*data, group.mono)) {
+            auto out = getResampleBytes(count * targetChannels * Data::formatBytes(targetFormat));
+            data->resampleBuffer(*out, 0, *bytes, 0, targetRate, targetFormat, targetChannels, count);
+            bytes = out;
+        }
+    });
     driver->setBufferData(*b->handle, *bytes, count * targetChannels * Data::formatBytes(targetFormat), targetFormat,
                           targetChannels, targetRate);
     b->sampleRate = targetRate;
@@ -603,7 +631,7 @@ bool Manager::progressiveDecodeBuffer(Source& s, const rt::Ref<res::Sound>& soun
         s.streamPos = start;
     }
     int n = std::min(slice, end - s.streamPos);
-    data->decode(*s.streamBuffer, (s.streamPos - start) * bpp, s.streamPos, n);
+    decoding(*sound, [&] { data->decode(*s.streamBuffer, (s.streamPos - start) * bpp, s.streamPos, n); });
     s.streamPos += n;
     return s.streamPos == end;
 }

@@ -69,6 +69,10 @@ public:
     rt::Ref<rt::Bytes> getResampleBytes(int size);
 
 private:
+    // Inside a handler: whether the failure being handled is the sound's file failing to decode;
+    // then the sound is named once on the console and plays silent from then on.
+    bool silenced(res::Sound& sound);
+
     void releaseSource(Source& s);
     void updateVirtualChannels(double now);
     void sortChannels();

@@ -1,5 +1,6 @@
 #include "map/fx/Env.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -15,6 +16,7 @@
 #include "map/fx/Scene.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
+#include "rt/Excerpt.h"
 #include "rt/Log.h"
 #include "rt/Number.h"
 #include "rt/Reflect.h"
@@ -30,6 +32,7 @@ const char* const PROFILE_FILE = "extra/ambient.txt";
 
 struct Profile {
     rt::String str;  // the serialized text until decoded
+    int line = 0;    // of the profile file, from 1
     rt::Value state;
     bool decoded = false;
     bool broken = false;  // the text did not decode into a record
@@ -66,15 +69,53 @@ void loadProfiles(Profiles& p) {
         rt::trace(rt::Value(rt::String("Missing ") + rt::String(PROFILE_FILE) + rt::String(": ") + e.message()));
         return;
     }
+    // Damaged content is said on every console, once, and the rest of the file is read.
+    auto damaged = [](int line, const std::string& why) {
+        rt::log::warning(std::string(PROFILE_FILE) + (line > 0 ? ", line " + std::to_string(line) : "") + ": " + why);
+    };
+    int number = 0;
     for (const rt::String& line : text.split(rt::String("\n"))) {
+        number++;
         if (isBlank(line)) continue;
         std::vector<rt::String> parts = line.split(rt::String("="));
+        if (parts.size() < 2) {
+            damaged(number, "no \"name=\" before a profile in " + rt::excerpt(line).utf8());
+            continue;
+        }
         rt::String name = parts[0];
         parts.erase(parts.begin());
         Profile entry;
         entry.str = rt::String::join(parts, rt::String("="));
+        entry.line = number;
         p.byName[name] = std::move(entry);  // a later line replaces an earlier one
     }
+    if (p.byName.empty()) damaged(0, "no profile in the file");
+}
+
+// Why a decoded profile cannot be taken (null when it can): each of the environment's fields,
+// a finite number (gamma) or a list of them.
+rt::String invalidState(const rt::Value& state) {
+    auto record = state.as<rt::Anon>();
+    if (!record) return rt::String("not a record");
+    static const char* const kLists[] = {"bloom", "dof", "fog", "color", "light", "water", "sky"};
+    auto finite = [](const rt::Value& v) { return v.isNumber() && std::isfinite(v.asNumber()); };
+    for (auto& [key, v] : record->fields()) {
+        std::string k = key.utf8();
+        if (k == "gamma") {
+            if (!finite(v)) return rt::String("gamma: " + rt::excerpt(v.toString()).utf8() + " is not a finite number");
+            continue;
+        }
+        if (std::find_if(std::begin(kLists), std::end(kLists), [&](const char* n) { return k == n; }) == std::end(kLists))
+            return rt::String("unknown field " + rt::excerpt(key).utf8());
+        auto list = v.as<rt::Array>();
+        if (!list) return rt::String(k + ": " + rt::excerpt(v.toString()).utf8() + " is not a list of numbers");
+        for (int i = 0; i < list->length(); i++)
+            if (!finite(list->get(i)))
+                return rt::String(k + "[" + std::to_string(i) + "]: " + rt::excerpt(list->get(i).toString()).utf8() +
+                                  " is not a finite number");
+    }
+    if (record->size() == 0) return rt::String("an empty profile");
+    return rt::String();
 }
 
 // The entry of that name, decoded on first use; null when there is none.
@@ -89,14 +130,19 @@ Profile* findProfile(const rt::String& name) {
         e.decoded = true;
         rt::String why;
         try {
-            e.state = Unserializer::run(e.str);
-            if (!e.state.as<rt::Anon>()) why = rt::String("not a record");
+            if (isBlank(e.str)) {
+                why = rt::String("an empty profile");
+            } else {
+                e.state = Unserializer::run(e.str);
+                why = invalidState(e.state);
+            }
         } catch (const rt::Error& err) {
             why = err.message();
         }
         if (!why.isNull()) {
             // Damaged content: said on every console, once per profile.
-            rt::log::warning("Invalid profile " + name.utf8() + " in " + PROFILE_FILE + ": " + why.utf8());
+            rt::log::warning("Invalid profile " + name.utf8() + " in " + PROFILE_FILE + ", line " + std::to_string(e.line) + ": " +
+                             why.utf8());
             e.state = rt::Value();
             e.broken = true;
         }

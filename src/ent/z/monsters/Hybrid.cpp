@@ -294,10 +294,10 @@ void Hybrid::repulse() {
     auto dmg = rt::create<ent::Damage>(hittable ? 15 : 0, px, py);
     if (hittable) {
         hero->hurt(dmg.get(), Entity::defaultWeapon(0.5));
-    } else if (auto* zh = dynamic_cast<ent::z::Hero*>(hero.get()); zh && !zh->isLocked()) {
-        // A hero who cannot be hit (blinking, in god mode) is pushed out all the same, unharmed: the
-        // damage rule gives every hit at least 1, so no hurt is dealt for a push of 0.
-        zh->set_state(ent::z::HeroState::hurt(dmg.get(), Entity::defaultWeapon(0.5)));
+    } else if (auto* zh = dynamic_cast<ent::z::Hero*>(hero.get())) {
+        // A hero who cannot be hit (blinking, in god mode) is pushed out all the same, unharmed: a
+        // hurt deals at least 1 whatever the damage, so the push of 0 is no hurt.
+        zh->thrownBack(dmg.get(), Entity::defaultWeapon(0.5));
     }
     dmg->remove();
     repulses++;
