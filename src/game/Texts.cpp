@@ -109,7 +109,7 @@ struct LanguageTexts {
 
 LanguageTexts readTexts(const rt::String& lang) {
     auto l = loader();
-    LanguageTexts t{rt::create<ExtractTexts>(lang), {}};
+    LanguageTexts t{rt::create<ExtractTexts>(lang), {}, {}};
     rt::String csv = rt::String("extra/lang/") + lang + rt::String(".csv");
     rt::String text = l->load(csv)->toText();
     try {
