@@ -160,8 +160,11 @@ void Sprite3d::setModelId(int32_t id) {
 
 std::function<void(const std::string&)> Sprite3d::onPlaceholder;
 
-void Sprite3d::notePlaceholder(const std::string& line) {
-    rt::log::info(line);
+void Sprite3d::notePlaceholder(const std::string& line, bool warning) {
+    if (warning)
+        rt::log::warning(line);
+    else
+        rt::log::info(line);
     if (onPlaceholder) onPlaceholder(line);
 }
 
@@ -175,7 +178,7 @@ class PlaceholderBox : public h3d::scene::Mesh {
 public:
     std::string note;
     void emit(h3d::scene::SceneContext& ctx) override {
-        if (!note.empty()) Sprite3d::notePlaceholder(std::exchange(note, std::string()));
+        if (!note.empty()) Sprite3d::notePlaceholder(std::exchange(note, std::string()), true);
         Mesh::emit(ctx);
     }
 };
@@ -186,6 +189,10 @@ public:
 std::string Sprite3d::pendingPlaceholder(const h3d::scene::Object* o) {
     auto* box = dynamic_cast<const sprite3d_detail::PlaceholderBox*>(o);
     return box ? box->note : std::string();
+}
+
+bool Sprite3d::isPlaceholderBox(const h3d::scene::Object* o) {
+    return dynamic_cast<const sprite3d_detail::PlaceholderBox*>(o) != nullptr;
 }
 
 rt::Ref<h3d::scene::Object> Sprite3d::makeBox(const std::string& note) {

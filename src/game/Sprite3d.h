@@ -191,12 +191,16 @@ public:
     // a note given is said (notePlaceholder) the first time the box is drawn.
     static rt::Ref<h3d::scene::Object> makeBox(const std::string& note = std::string());
     // A placeholder drawn for content the packs lack (an animation's name label, the box of a
-    // missing model or texture): one progress line (--verbose) that says "missing animation",
-    // "missing model" or "missing texture" and names the model, and the hook below, by which the
-    // play-tests refuse them.
-    static void notePlaceholder(const std::string& line);
+    // missing model or texture): one line that says "missing animation", "missing model" or
+    // "missing texture" and names the model (and the texture), and the hook below, by which the
+    // play-tests refuse them. A box's line is a warning (a file the packs lack); a label's a
+    // progress line (--verbose).
+    static void notePlaceholder(const std::string& line, bool warning = false);
     // What a placeholder box not yet drawn will say ("" for any other object).
     static std::string pendingPlaceholder(const h3d::scene::Object* o);
+    // Whether o is the box of a missing model or texture: it marks the entity alone, without the
+    // labels of the animations it cannot play.
+    static bool isPlaceholderBox(const h3d::scene::Object* o);
     static std::function<void(const std::string&)> onPlaceholder;
 
 private:

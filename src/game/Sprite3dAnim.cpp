@@ -345,8 +345,10 @@ void Sprite3d::play3d(const rt::String& requested, OptionsRef opts) {
 }
 
 void Sprite3d::showMissing(const rt::String& name, const OptionsRef& opts) {
-    // The empty name (a model without an animation of its own, such as a still decoration, or a
-    // missing model's box) has nothing to label: an empty label would only linger unseen. Without
+    // The empty name (a model without an animation of its own, such as a still decoration) has
+    // nothing to label: an empty label would only linger unseen; the box of a missing model or
+    // texture marks the entity already, its own line naming the file (a word over it would hide
+    // what is wrong behind an animation's name). Without
     // a label nothing ever ends, so the end comes at the next update: no one waits forever. A
     // held one (speed 0, a breakable bush standing still until it breaks) is not meant to end.
     auto endUnlabelled = [this, &opts] {
@@ -360,7 +362,8 @@ void Sprite3d::showMissing(const rt::String& name, const OptionsRef& opts) {
         else
             end();
     };
-    if (name == "move" || name.empty() || kind.tag == ent::EntityKind::ESlot) return endUnlabelled();
+    if (name == "move" || name.empty() || kind.tag == ent::EntityKind::ESlot || isPlaceholderBox(obj.get()))
+        return endUnlabelled();
     setCurrentName(name);
     if (!game || !game->ui || !game->ui->s2d) return endUnlabelled();
     auto label = rt::create<h2d::Text>(game->ui->getFont(), game->ui->s2d);

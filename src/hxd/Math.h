@@ -15,8 +15,8 @@ public:
     // Restarts the general random source from a seed, so that its sequence repeats (play-tests).
     static void seedRandom(uint64_t seed);
     // The ambience's random source, [0, 1): the same seed restarts it with the general one, but its
-    // draws leave the general sequence as it is, so that a level's weather (the 3D rain) does not
-    // change what the fights draw.
+    // draws leave the general sequence as it is, so that a level's weather (the 3D rain) and a
+    // speaker's looks (his talking animation, his mouth's timing) do not change what the fights draw.
     static double ambientRandom();
     // How many numbers the general random source gave since it was last seeded: a trace of two
     // runs that should play alike shows the first frame where they drew differently.

@@ -517,8 +517,10 @@ void Dialog::pageStep(int start) {
     pageText = rt::String::join(page, rt::String(" <br/>")).replace(rt::String(u"\uFFFD"), rt::String(" "));
     if (talks && !talkAnims.empty() && who && who->sprite) {
         rt::String a;
+        // The speaker's looks draw from the ambience's source: who speaks a line leaves what the
+        // fights after it draw as it was.
         do {
-            a = talkAnims[size_t(hxd::Math::random() * double(talkAnims.size())) % talkAnims.size()];
+            a = talkAnims[size_t(hxd::Math::ambientRandom() * double(talkAnims.size())) % talkAnims.size()];
         } while (talkAnims.size() >= 2 && a == lastTalk);
         if (talkAnims.size() >= 2) lastTalk = a;
         Sprite::PlayOptions o;
@@ -571,7 +573,7 @@ bool Dialog::typingStep(double dt) {
                 const char m[2] = {char(c), 0};
                 mouth(m);
             }
-            speakDelay = 0.1 + hxd::Math::random() * 0.1;
+            speakDelay = 0.1 + hxd::Math::ambientRandom() * 0.1;
         } else if (speakDelay > 0) {
             speakDelay -= dt / 60;
             if (speakDelay <= 0) mouth("neutral");

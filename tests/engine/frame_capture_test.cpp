@@ -54,6 +54,16 @@ TEST_F(GpuTest, FrameIsCapturedAndWrittenTheRightWayUp) {
     EXPECT_EQ(uint32_t(back->getPixel(5, 5)), 0xFF00FF00u);
     EXPECT_EQ(uint32_t(back->getPixel(5, 60)), 0xFFFF0000u);
 
+    // The screen's picture is opaque whatever the frame buffer's alpha (a half-clear frame read
+    // back as it is shows washed out in a viewer); its colours are kept.
+    // (the frame as a 3D level's blending leaves it, alpha below one in places)
+    FrameCapture::last = hxd::Pixels::alloc(4, 4, hxd::PixelFormat::RGBA);
+    FrameCapture::last->setPixel(1, 2, int32_t(0x40336699));
+    ASSERT_TRUE(FrameCapture::finish("test"));
+    back = readPng(file, 4, 4);
+    EXPECT_EQ(uint32_t(back->getPixel(1, 2)), 0xFF336699u);
+    EXPECT_EQ(uint32_t(back->getPixel(0, 0)) >> 24, 0xFFu);
+
     // A picture stored top row first is written as it is.
     auto px = hxd::Pixels::alloc(2, 2, hxd::PixelFormat::RGBA);
     px->setPixel(0, 0, int32_t(0xFF0000FF));

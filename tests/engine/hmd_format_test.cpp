@@ -259,7 +259,7 @@ TEST(HmdFormat, ModelResourceReadsItsHeader) {
     EXPECT_EQ(failure([&] { text->toHmd(); }), "FBX was not converted to HMD in model.FBX");
     // A damaged header names the file, whatever the reader's reason.
     auto cut = rt::create<hxd::res::Model>(entryOf({'H', 'M', 'D', 2, 0}));
-    EXPECT_EQ(failure([&] { cut->toHmd(); }), "Eof in model.FBX");
+    EXPECT_EQ(failure([&] { cut->toHmd(); }), "Unexpected end of file in model.FBX");
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST_F(KtxUploadTest, MissingFileIsTracedAndNothingUploaded) {
     // Failures other than a missing file reach the caller, naming the file.
     auto whole = etc2File(4, 4, 1);
     putFile("broken.ktx", std::vector<uint8_t>(whole.begin(), whole.begin() + 70));
-    EXPECT_EQ(errorOf([&] { t->loadRes(rt::String("broken.ktx")); }), "Eof in broken.ktx");
+    EXPECT_EQ(errorOf([&] { t->loadRes(rt::String("broken.ktx")); }), "Unexpected end of file in broken.ktx");
 }
 
 }  // namespace ktx_upload_test

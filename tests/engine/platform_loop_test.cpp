@@ -1,10 +1,19 @@
 // The frame loop and the application object: a failing update is reported and the next frame
 // runs; the error box's buttons; quit, background and engine readiness.
+#include <SDL.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "hxd/App.h"
@@ -196,6 +205,61 @@ TEST(PlatformSystem, SmallServices) {
         EXPECT_EQ(e.message(), rt::String("Animated cursor not supported"));
     }
     System::currentNativeCursor = hxd::Cursor::get(hxd::Cursor::Default);
+}
+
+// Under the off-screen driver no one can answer a box: none is shown, even where a display could
+// show one, and the error's box reads as its first button ("Continue"). The display here is a
+// server of this test's own on the loopback, which counts the connections a box would open and
+// closes them at once.
+TEST_F(Loop, NoBoxIsShownUnderTheOffscreenDriver) {
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+    sdl::Sdl::messageBoxHook = nullptr;
+    int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int display = -1;
+    for (int d = 40; d < 100 && display < 0; d++) {
+        at.sin_port = htons(uint16_t(6000 + d));
+        if (::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) display = d;
+    }
+    ASSERT_GE(display, 0) << "no free display port";
+    ASSERT_EQ(::listen(server, 4), 0);
+    std::atomic<int> connections{0};
+    std::atomic<bool> done{false};
+    std::thread serve([&] {
+        while (!done) {
+            pollfd p{server, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            int c = ::accept(server, nullptr, nullptr);
+            if (c < 0) continue;
+            connections++;
+            ::close(c);
+        }
+    });
+    const char* before = std::getenv("DISPLAY");
+    std::string kept = before ? before : "";
+    ::setenv("DISPLAY", ("127.0.0.1:" + std::to_string(display)).c_str(), 1);
+    bool exited = false;
+    testing::internal::CaptureStdout();  // the error's own line
+    try {
+        System::reportError(rt::Error(rt::Value(rt::String("boom"))));
+        sdl::Sdl::message("Note", "nobody reads this", 2);
+    } catch (const sdl::ExitRequest&) {
+        exited = true;
+    }
+    testing::internal::GetCapturedStdout();
+    if (before)
+        ::setenv("DISPLAY", kept.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+    done = true;
+    serve.join();
+    ::close(server);
+    EXPECT_FALSE(exited) << "the box answered Exit";
+    EXPECT_FALSE(System::dismissErrors) << "the box answered Dismiss all";
+    EXPECT_EQ(connections.load(), 0) << "a box was opened on the display";
 }
 
 // A box no one answers does not hold off the end of the program: SIGTERM ends it while the box

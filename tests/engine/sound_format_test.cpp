@@ -299,7 +299,7 @@ TEST(SoundResource, FormatByFirstByte) {
     EXPECT_TRUE(sound("a.mp3", mp3)->getData().cast<hxd::snd::Mp3Data>());
     EXPECT_TRUE(sound("b.mp3", id3)->getData().cast<hxd::snd::Mp3Data>());
     EXPECT_EQ(failure([&] { sound("sfx/a.zip", {'P', 'K', 3, 4})->getData(); }), "Unsupported sound format sfx/a.zip");
-    EXPECT_EQ(failure([&] { sound("empty.wav", {})->getData(); }), "Eof in empty.wav");
+    EXPECT_EQ(failure([&] { sound("empty.wav", {})->getData(); }), "Unexpected end of file in empty.wav");
     // A damaged file of a known format names its file.
     EXPECT_EQ(failure([&] { sound("sfx/cut.ogg", {'O', 'g', 'g'})->getData(); }), "Failed to decode OGG data in sfx/cut.ogg");
     WavSpec none;
@@ -311,6 +311,19 @@ TEST(SoundResource, FormatByFirstByte) {
     EXPECT_TRUE(hxd::res::Sound::supportedFormat(hxd::res::SoundFormat::Wav));
     EXPECT_TRUE(hxd::res::Sound::supportedFormat(hxd::res::SoundFormat::OggVorbis));
     EXPECT_FALSE(hxd::res::Sound::supportedFormat(hxd::res::SoundFormat::Mp3));
+}
+
+// A short Ogg whose second half is cut, turned to junk or to zeros still opens on its headers, but
+// none of its sound is left: it is named as damaged, not as a sound without samples.
+TEST(SoundOgg, ASecondHalfCutOrDamagedIsNamedAsDamage) {
+    const char* const text = "Damaged OGG data: none of its sound can be read in sfx/half.ogg";
+    for (int how = 0; how < 3; how++) {
+        Bytes ogg = makeOgg(44100 * 2);
+        size_t half = ogg.size() / 2;
+        if (how == 0) ogg.resize(half);
+        for (size_t i = half; i < ogg.size(); i++) ogg[i] = how == 1 ? uint8_t(ogg[i] ^ 0x5A) : 0;
+        EXPECT_EQ(failure([&] { sound("sfx/half.ogg", ogg)->getData(); }), text) << how;
+    }
 }
 
 }  // namespace sound_format_test

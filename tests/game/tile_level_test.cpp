@@ -394,7 +394,7 @@ TEST_F(TileLevel, SampleLevelThroughTheWorldScene) {
         l->root2d->addChildAt(b, 4);
         return b;
     };
-    box(0xFF0000, 22 * 16, 14 * 16, 0);
+    box(0xFF0000, 18 * 16, 14 * 16, 0);
     box(0x0000FF, 4 * 16, 136, 0);
     box(0x00FFFF, 5 * 16, 170, -30);
     l->sync(1);
@@ -417,7 +417,7 @@ TEST_F(TileLevel, SampleLevelThroughTheWorldScene) {
     EXPECT_EQ(cell(12, 5), flat(3, 3)) << std::hex << cell(12, 5);  // soil square, tile 27
     EXPECT_EQ(cell(13, 6), flat(4, 1)) << std::hex << cell(13, 6);  // 11 + 1 + 8 * 0 = 12
     EXPECT_EQ(cell(20, 18), flat(0, 0)) << std::hex << cell(20, 18);  // grass
-    EXPECT_EQ(cell(22, 14), flat(4, 0)) << std::hex << cell(22, 14);  // the roof over the red sprite
+    EXPECT_EQ(cell(18, 14), flat(4, 0)) << std::hex << cell(18, 14);  // the roof over the red sprite
     EXPECT_EQ(cell(4, 8), flat(0, 4)) << std::hex << cell(4, 8);    // the statue over the blue sprite
     EXPECT_EQ(cell(5, 9), 0x00FFFFu) << std::hex << cell(5, 9);     // the cyan sprite over the statue
     EXPECT_EQ(scene->targets.size(), 2u);  // the water layer starts a second pass

@@ -7,6 +7,7 @@
 // after Jabba nobody holds his death's burst model. The lake's effects are watched on the way: the
 // meteors' target marks, the wake, the death's light, and the camera of the introduction (near
 // plane and near blur set aside, then restored).
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "game/Sprite3d.h"
 #include "game/WaitEvent.h"
 #include "h3d/Vector.h"
+#include "hxd/Math.h"
 #include "hxd/snd/Manager.h"
 #include "h3d/scene/Object.h"
 #include "h3d/Camera.h"
@@ -259,6 +261,11 @@ TEST(PlayTestBossesLive, TheRenoFightTwiceLeavesTheObjectsAsBefore) {
                 goTo("LaboEntrance", "start");
             }
         });
+        // The hero walks up into the ring, where the fight starts: from the same draws of the
+        // random source, so that both fights are the same (a laugh in one fight and not in the
+        // other left its sound in the resource cache at one count).
+        s.call(b + 1, [] { hxd::Math::seedRandom(1); });
+        s.keyDown(b + 1, SDLK_UP).keyUp(b + 75, SDLK_UP);
         // His last blow in his second form.
         s.call(b + KILL, [] {
             auto r = fighterOf<Reno>();

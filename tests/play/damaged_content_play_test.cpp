@@ -23,6 +23,7 @@
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "hxd/Res.h"
 #include "hxd/fmt/pak/FileSystem.h"
@@ -378,6 +379,45 @@ TEST(PlayTestDamagedContent, AModelDamagedPastItsHeaderFailsItsLevelNamingTheFil
     }
 }
 
+// The 3D hero's model names a texture the packs lack: the box stands where he is, with no
+// animation's name floating over it, through the capital's opening line; one line names the
+// texture and the model.
+TEST(PlayTestDamagedContent, AModelWithoutItsTextureIsTheBoxAndOneLineNamingTheTexture) {
+    static const char* const kModel = "futur/chars/Hero/Model.FBX";
+    Scenario s;
+    s.frames(110).screen(480, 270).watch("hero", hero);
+    s.watch("figure", [] {
+        Game* g = Game::inst.get();
+        auto* s3 = g && g->hero ? dynamic_cast<Sprite3d*>(g->hero->sprite.get()) : nullptr;
+        if (!s3 || !s3->obj) return std::string("-");
+        std::string out = Sprite3d::isPlaceholderBox(s3->obj.get()) ? "box" : "model";
+        if (s3->animText && s3->animText->parent) out += " label " + s3->animText->text.utf8();
+        return out;
+    });
+    s.call(10, [] {
+        auto bytes = hxd::Res::load(rt::String(kModel))->entry->getBytes();
+        std::string model(bytes->data.begin(), bytes->data.end());
+        size_t at = model.find("figure.png");
+        if (at == std::string::npos) rt::throwError("The hero's model names no figure.png");
+        mountScript(kModel, model.replace(at, 10, "fXgure.png"), false);
+        Game* g = Game::inst.get();
+        g->state->currentLevel = rt::String("Capital");
+        g->state->currentTime = 2;
+        g->changeLevel();
+    });
+    s.screenshot(100, "the box");
+    auto r = play::play(s);
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& fig = r.watches["figure"];
+    ASSERT_EQ(fig.size(), 110u);
+    for (int f = 30; f < 110; f++) ASSERT_EQ(fig[size_t(f)], "box") << "frame " << f << "\n" << r.text();
+    std::vector<std::string> lines;
+    for (auto& w : r.warnings)
+        if (w.message.find("missing") != std::string::npos) lines.push_back(w.message);
+    EXPECT_EQ(lines, std::vector<std::string>{"missing texture futur/chars/Hero/fXgure.png of model futur/chars/Hero/Model.FBX"})
+        << r.text();
+}
+
 // A music that stops decoding as it streams (bytes lost from its second page of sound, some three
 // seconds in, while its second part decodes) is named once with its file, its channel stops and
 // the yard goes on: the hero walks by the keys.
@@ -435,7 +475,7 @@ TEST(PlayTestDamagedContent, ADamagedSoundIsReportedOnceAndThenPlaysSilent) {
     auto& line = r.watches["line"];
     ASSERT_EQ(line.size(), 90u) << r.text();
     ASSERT_EQ(r.warnings.size(), 2u) << r.text();
-    EXPECT_EQ(r.warnings[0].message, "Eof in sfxBank/ui/nothing.wav; the sound plays silent");
+    EXPECT_EQ(r.warnings[0].message, "Unexpected end of file in sfxBank/ui/nothing.wav; the sound plays silent");
     EXPECT_LT(r.warnings[0].frame, 20) << r.text();
     EXPECT_EQ(r.watches["hero"][19].rfind("MagiMachines ", 0), 0u) << r.text();
     // The first press named the cursor's sound and moved the pointer, as every press after it:

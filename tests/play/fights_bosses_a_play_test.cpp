@@ -589,9 +589,9 @@ TEST(PlayTestFights, Reno) {
     Scenario s;
     const int N = 2700;
     s.screen(480, 270).atChapter(Step::Reno).frames(N).playerKeysOnly().watch("fight", renoFight);
-    s.keyDown(5, SDLK_UP).keyUp(40, SDLK_UP);
-    for (int f = 40; f < N; f++) s.call(f, renoPilot);
-    fight_watch::endAfter(s, 40, N, [] {
+    s.keyDown(5, SDLK_UP).keyUp(75, SDLK_UP);  // into the ring, where the fight starts
+    for (int f = 75; f < N; f++) s.call(f, renoPilot);
+    fight_watch::endAfter(s, 75, N, [] {
         Reno* m = renoMaster();
         return gameOverShown() || (m && m->phase > 0 && m->life <= 0);
     });
@@ -614,12 +614,14 @@ TEST(PlayTestFights, Jabba) {
     expectWon("Jabba", s, N, "VRFK");
 }
 
-// A player who presses nothing once Reno's fight has started: his spheres and shots take the
-// hero's life and the game is over; the run ends half a second after.
+// A player who walks into the ring and presses nothing once Reno's fight has started: standing
+// clear of the spheres' way, the hero is worn down by his bolts (a little over a minute) and the
+// game is over; the run ends half a second after.
 TEST(PlayTestFights, RenoIdle) {
     Scenario s;
-    const int N = 3400;
+    const int N = 4800;
     s.screen(480, 270).atChapter(Step::Reno).frames(N).playerKeysOnly().watch("fight", renoFight);
+    s.keyDown(5, SDLK_UP).keyUp(75, SDLK_UP);
     fight_watch::endAfter(s, 4, N, gameOverShown);
     expectIdleLoss("Reno", s, N);
 }

@@ -319,13 +319,19 @@ std::string namesText(const std::set<std::string>& m) {
 
 // The seed of each champion's battle won by keys: one whose board lets him use each of his powers
 // and strike with swords before he falls (the board's gems are a random draw).
-const uint64_t kChampionSeed[VikingQuest::OPPONENTS] = {4, 3, 1, 1, 3, 3, 15, 1, 1, 1};
+const uint64_t kChampionSeed[VikingQuest::OPPONENTS] = {4, 3, 1, 1, 3, 3, 6, 1, 1, 1};
 
 Scenario gemBattle(int n, int frames, const std::shared_ptr<GemPlayer>& p, uint64_t seed = 1) {
     Scenario s;
     // A lost battle and its replay may take some thousands of frames: time enough for them in the
     // sanitizer build.
     s.screen(480, 270).atChapter(Step::Vq).seed(seed).frames(frames).timeout(300).option("--dev").playerKeysOnly().watch("fight", gemFight);
+    // The question on screen with its answers: the speaker's name and the words it shows.
+    s.watch("asked", [] {
+        auto* d = windowOf<ui::Dialog>();
+        if (!d || !windowOf<ui::SelectMenu>()) return std::string("-");
+        return (d->speaker.name.isNull() ? std::string("none") : d->speaker.name.utf8()) + " | " + d->text.utf8();
+    });
     s.call(3, [n] { beforeChampion(n); });
     for (int f = 5; f < frames; f++) s.call(f, [p] { p->step(); });
     return s;
@@ -353,6 +359,13 @@ TEST_P(PlayTestGemQuest, ChampionBeatenByKeys) {
                 n, VikingQuest::opponent(n).name, f.attempts, f.opened, f.closed, f.closed - f.opened, (f.closed - f.opened) * 8 / 60.0,
                 namesText(f.moves).c_str(), f.heroLost, f.heroLeft);
     ASSERT_GE(f.opened, 0) << w.back();
+    // The champion asks under his name, as the village's other people do.
+    static const char* const kNames[VikingQuest::OPPONENTS] = {"Olaf",   "Bjorn", "Sigrid", "Ragnar", "Leif",
+                                                                "Astrid", "Gunnar", "Ivar",  "Harald", "Snow King"};
+    auto& asked = r.watches["asked"];
+    auto question = std::find_if(asked.begin(), asked.end(), [](const std::string& a) { return a != "-"; });
+    ASSERT_NE(question, asked.end()) << "no question asked";
+    EXPECT_EQ(*question, std::string(kNames[n]) + " | Fight me at the gem board?");
     EXPECT_GT(f.won, f.opened) << w.back();
     for (const auto& pw : VikingQuest::opponent(n).powers) EXPECT_TRUE(f.moves.count(pw.kind)) << pw.kind << " never used: " << namesText(f.moves);
     EXPECT_TRUE(f.moves.count("swords")) << "never struck with swords: " << namesText(f.moves);
@@ -602,7 +615,9 @@ CardDuel cardDuelOf(const std::vector<std::string>& w) {
 
 Scenario cardDuel(const std::shared_ptr<CardPlayer>& p, int frames) {
     Scenario s;
-    s.screen(480, 270).atChapter(Step::PCapital).frames(frames).playerKeysOnly().watch("fight", cardFight);
+    // A seed whose first duel the master plays, sells and strikes in before he falls (his hand is a
+    // random draw).
+    s.screen(480, 270).atChapter(Step::PCapital).seed(4).frames(frames).playerKeysOnly().watch("fight", cardFight);
     // Before the card master (9, 8), facing him, placed as the way to the rhythm duel places the hero.
     s.call(30, [] { rhythm_presser::placeHero(8.5, 8.5, 6); });
     for (int f = 40; f < frames; f++) s.call(f, [p] { p->step(); });

@@ -43,6 +43,8 @@
 #include "hxd/Pixels.h"
 #include "hxd/Stage.h"
 #include "hxd/System.h"
+#include "h3d/Engine.h"
+#include "h3d/mat/Texture.h"
 #include "hxd/snd/Clock.h"
 #include "hxd/snd/EffectDriver.h"
 #include "hxd/snd/Manager.h"
@@ -469,7 +471,7 @@ void afterFrame(int frame) {
         if (auto& last = h3d::impl::FrameCapture::last) {
             p = takePicture(*last);
             if (!child->pictureBase.empty())
-                h3d::impl::FrameCapture::writePng(
+                h3d::impl::FrameCapture::writeScreenPng(
                     *last, child->pictureBase + (shot->label.empty() ? "" : "-" + shot->label) + ".png");
         }
         p.frame = frame;
@@ -1275,9 +1277,25 @@ void placeHero(double x, double y, int dir) {
     h.set_rotation(h.targetRotation);
 }
 
+namespace {
+
+// The objects of the engine's colour textures: a cache of one 1 x 1 texture per colour asked for,
+// kept for the program's life, which fills as new colours are first drawn (the sewers' drops take
+// one of four colours at random), so a second stay would count the colours the first one added.
+long colourCacheObjects() {
+    h3d::Engine* e = h3d::Engine::CURRENT.get();
+    long n = 0;
+    if (e)
+        for (auto& [key, t] : e->textureColorCache)
+            if (t) n += 1 + (t->realloc ? 1 : 0) + (t->t ? 1 : 0);  // the texture, its refill, its handle
+    return n;
+}
+
+}  // namespace
+
 long liveObjects() {
     if (auto& m = hxd::snd::Manager::instance) m->cleanCache();
-    return rt::Object::liveObjects();
+    return rt::Object::liveObjects() - colourCacheObjects();
 }
 
 std::string liveObjectKinds() {

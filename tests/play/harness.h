@@ -206,7 +206,9 @@ void placeHero(double x, double y, int dir);
 
 // The count of live objects, for the checks that leaving a level gives them back. The sound
 // cache's unused buffers are dropped first: the cache keeps a buffer past its sound's end (until
-// it is full), so the count would hold the sounds the left level played.
+// it is full), so the count would hold the sounds the left level played. The engine's colour
+// textures are left out: that cache keeps one texture per colour ever asked for, so the count
+// would hold the colours the left level drew first.
 long liveObjects();
 // The live objects by kind (their C++ type), "Kind n, ..." in the order of the names, among those
 // created since rt::Object::setTracking(true) (the sound cache's unused buffers dropped first, as

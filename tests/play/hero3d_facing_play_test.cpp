@@ -17,7 +17,10 @@
 #include "game/Sprite3d.h"
 #include "h3d/Matrix.h"
 #include "h3d/col/Bounds.h"
+#include "h3d/prim/HMDModel.h"
+#include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
+#include "hxd/fmt/hmd/Library.h"
 #include "map/ZLevel3d.h"
 #include "play/harness.h"
 
@@ -172,9 +175,34 @@ TEST(PlayTestHero3dFacing, TheCatacombsSpidersFaceTheWayTheyWalk) {
 
 namespace {
 
-// "<x> <y> <mouth x> <mouth y> <animation>": the lake boss's place, the way from his model's root
-// to his mouth (the joint his breath leaves from) in tiles along the floor, and what he plays;
-// "-" before he is there.
+// The way the lake boss's body faces along the floor: away from the vertex of his body's mesh
+// furthest from his middle, the tip of his tail's fin (read once from the model's data block, as
+// drawn at rest), turned as the mesh is drawn. {0, 0} without the body's mesh.
+std::array<double, 2> bodyFront(Sprite3d& s3) {
+    static const void* readFor = nullptr;
+    static std::array<double, 2> back{0, 0};
+    for (auto* m : s3.getMeshes()) {
+        auto* p = dynamic_cast<h3d::prim::HMDModel*>(m->primitive.get());
+        if (!p || !p->lib || p->lib->header->geometries.empty() || p->data != &p->lib->header->geometries[0]) continue;
+        if (readFor != p->data) {
+            auto buf = p->lib->getBuffers(*p->data, {{"position", 3}});
+            double far = 0;
+            for (size_t k = 0; k + 2 < buf.vertexes.size(); k += 3) {
+                double x = buf.vertexes[k], y = buf.vertexes[k + 1], d = std::hypot(x, y);
+                if (d > far) far = d, back = {x / d, y / d};
+            }
+            readFor = p->data;
+        }
+        const auto& a = m->getAbsPos();
+        return {-(back[0] * a->_11 + back[1] * a->_21), -(back[0] * a->_12 + back[1] * a->_22)};
+    }
+    return {0, 0};
+}
+
+// "<x> <y> <mouth x> <mouth y> <body x> <body y> <animation>": the lake boss's place, the way from
+// his model's root to his mouth (the joint his breath leaves from) in tiles along the floor, the
+// way his body faces (bodyFront turned as his mesh is drawn), and what he plays; "-" before he is
+// there.
 std::string lakeBossWatch() {
     Game* g = Game::inst.get();
     if (!g || !dynamic_cast<map::ZLevel3d*>(g->level.get())) return "-";
@@ -185,8 +213,9 @@ std::string lakeBossWatch() {
         if (!mouth) return "-";
         auto p = mouth->localToGlobal();
         const auto& o = s3->obj->getAbsPos();
-        char b[96];
-        std::snprintf(b, sizeof b, "%.3f %.3f %.3f %.3f", s3->x, s3->y, p->x - o->_41, p->y - o->_42);
+        auto [bx, by] = bodyFront(*s3);
+        char b[160];
+        std::snprintf(b, sizeof b, "%.3f %.3f %.3f %.3f %.3f %.3f", s3->x, s3->y, p->x - o->_41, p->y - o->_42, bx, by);
         return std::string(b) + " " + s3->get_currentAnim().utf8();
     }
     return "-";
@@ -195,8 +224,8 @@ std::string lakeBossWatch() {
 }  // namespace
 
 // The lake boss swims up to the island, then, as his fight begins, his circuit round it: whenever
-// he swims a step, his mouth is ahead of him, the way he goes (his dive, which carries him
-// backwards into the lake, aside).
+// he swims a step, his mouth and his body are ahead of him, the way he goes (his dive, which
+// carries him backwards into the lake, aside).
 TEST(PlayTestHero3dFacing, TheLakeBossFacesTheWayHeSwims) {
     constexpr int FRAMES = 420;
     Scenario s;
@@ -209,18 +238,21 @@ TEST(PlayTestHero3dFacing, TheLakeBossFacesTheWayHeSwims) {
     ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
     int steps = 0;
     for (int f = 4; f < FRAMES; f += 4) {
-        double x0, y0, x1, y1, mx, my, nx, ny;
+        double x0, y0, x1, y1, mx, my, nx, ny, bx, by, cx, cy;
         char a0[32], a1[32];
-        if (std::sscanf(w[size_t(f - 4)].c_str(), "%lf %lf %lf %lf %31s", &x0, &y0, &nx, &ny, a0) != 5 ||
-            std::sscanf(w[size_t(f)].c_str(), "%lf %lf %lf %lf %31s", &x1, &y1, &mx, &my, a1) != 5)
+        if (std::sscanf(w[size_t(f - 4)].c_str(), "%lf %lf %lf %lf %lf %lf %31s", &x0, &y0, &nx, &ny, &cx, &cy, a0) != 7 ||
+            std::sscanf(w[size_t(f)].c_str(), "%lf %lf %lf %lf %lf %lf %31s", &x1, &y1, &mx, &my, &bx, &by, a1) != 7)
             continue;
         auto swimming = [](const char* a) { return std::string(a).rfind("swim", 0) == 0; };
         if (!swimming(a0) || !swimming(a1)) continue;
-        double dx = x1 - x0, dy = y1 - y0, d = std::hypot(dx, dy), m = std::hypot(mx, my);
+        double dx = x1 - x0, dy = y1 - y0, d = std::hypot(dx, dy), m = std::hypot(mx, my), b = std::hypot(bx, by);
         if (d < 0.1 || m < 0.3) continue;
         steps++;
         EXPECT_GT((dx * mx + dy * my) / (d * m), 0.7)
             << "frame " << f << ": swims (" << dx << ", " << dy << "), mouth at (" << mx << ", " << my << ")";
+        ASSERT_GT(b, 0.5) << w[size_t(f)];
+        EXPECT_GT((dx * bx + dy * by) / (d * b), 0.7)
+            << "frame " << f << ": swims (" << dx << ", " << dy << "), body facing (" << bx << ", " << by << ")";
     }
     EXPECT_GT(steps, 60) << "he swam: " << w[FRAMES - 1];
 }

@@ -1,8 +1,9 @@
 // Play-tests of how each level of the sample looks as it is entered: the picture of its start shows
-// a ground drawn in tiles, not one flat colour, no pond cut out of the grass, a side view its
+// a ground drawn in tiles, not one flat colour, no pond or lava pit cut out of the ground, a side view its
 // backdrop rather than an empty sky, the hero and the bosses in the view clear of the HUD (and in
 // the side views redrawn clear of the touch pad), and every boss it holds has a figure that draws;
 // a boss room of a side view frames the boss with the hero below his bar.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,7 +166,6 @@ std::string bossGauge() {
 }
 
 using play::Box;
-using play::onScreen;
 
 // Whether the level shown is seen from above in 2D (a top-down level or a world map, not of the
 // futur): where its water meets grass, and where its hero and bosses stand, are read.
@@ -174,61 +174,87 @@ bool seenFromAbove2d() {
     return g && g->level && (g->mode == Game::TopDown || g->mode == Game::WorldMap) && !(g->state && g->state->currentTime == 2);
 }
 
-// In a 2D level seen from above, where the hero and the bosses stand on the screen: " hero out"
-// when the hero's figure is not wholly in the view, " hero under <panel>" when a HUD panel or the
-// boss bar covers it, and the same for each boss whose bar is shown ("<boss> out", "<boss> under
-// bar"); empty when all are in the view, clear of the HUD.
-std::string framing() {
-    Game* g = Game::inst.get();
-    if (!seenFromAbove2d() || !g->hero || !g->ui || !g->sfx || !g->ui->s2d) return "";
-    int zoom = g->sfx->get_zoom(), hz = g->ui->s2d->get_zoom();
-    Box screen{0, 0, double(g->sfx->width * zoom), double(g->sfx->height * zoom)};
-    Box bar;
-    bool barShown = g->ui->bossBar && g->ui->bossBar->visible && g->ui->bossBar->parent;
-    if (barShown) bar = onScreen(*g->ui->bossBar, hz);
-    std::string out;
-    auto check = [&](const std::string& who, ent::Entity& e, bool isHero) {
-        h2d::Sprite* s = e.sprite && e.sprite->anim ? static_cast<h2d::Sprite*>(e.sprite->anim.get()) : nullptr;
-        if (!s || !e.sprite->get_visible()) return;
-        Box b = onScreen(*s, zoom);
-        if (b.x0 < screen.x0 || b.y0 < screen.y0 || b.x1 > screen.x1 || b.y1 > screen.y1) out += " " + who + " out";
-        if (barShown && b.meets(bar)) out += " " + who + " under bar";
-        if (isHero) out += hud_panels::meeting(b, " " + who + " under ");
-    };
-    check("hero", *g->hero, true);
-    if (barShown)
-        for (auto& e : g->entities) {
-            auto* f = dynamic_cast<ent::FighterBase*>(e.get());
-            if (f && !e->isRemoved() && f->isBoss()) check(e->kind.name.utf8(), *e, false);
-        }
-    return out;
+// In a 2D level seen from above, where the hero and the bosses stand on the screen (hud_panels):
+// empty when all are wholly in the view, clear of the HUD's panels and the boss bar.
+std::string framing() { return seenFromAbove2d() ? hud_panels::framing() : std::string(); }
+
+using Rgb = std::array<int, 3>;
+
+// The colour channels of the picture's pixel.
+Rgb rgbAt(const play::Report::Picture& p, int x, int y) {
+    uint32_t c = p.at(x, y);
+    return {int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
 }
 
-// Straight runs of a shore where water meets grass with nothing between them, each at least `run`
-// pixels long, along the picture's rows and columns: a pond cut out of the grass as a rectangle.
-int hardShores(const play::Report::Picture& p, int run) {
-    auto rgb = [&](int x, int y) {
-        uint32_t c = p.at(x, y);
-        return std::array<int, 3>{int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
-    };
-    auto water = [](const std::array<int, 3>& c) { return c[2] > c[0] + 40 && c[2] > c[1] + 10; };
-    auto grass = [](const std::array<int, 3>& c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; };
-    auto meet = [&](int x0, int y0, int x1, int y1) {
-        auto a = rgb(x0, y0), b = rgb(x1, y1);
-        return (water(a) && grass(b)) || (grass(a) && water(b));
+// Straight runs of an edge where a liquid meets its shore with nothing between them, each at least
+// `run` pixels long, along the picture's columns (the sides of a pool) and, unless only its sides
+// are read (seen from the side, a pool's surface lies flat), its rows: a pond or a pit cut out of
+// the ground as a rectangle.
+int hardEdges(const play::Report::Picture& p, int run, bool (*liquid)(const Rgb&), bool (*shore)(const Rgb&), bool sidesOnly) {
+    auto at = [&](int x0, int y0, int x1, int y1) {
+        auto a = rgbAt(p, x0, y0), b = rgbAt(p, x1, y1);
+        return (liquid(a) && shore(b)) || (shore(a) && liquid(b));
     };
     int runs = 0;
-    for (int y = 0; y + 1 < p.height; y++)
+    for (int y = 0; y + 1 < p.height && !sidesOnly; y++)
         for (int x = 0, n = 0; x <= p.width; x++) {
-            bool m = x < p.width && meet(x, y, x, y + 1);
+            bool m = x < p.width && at(x, y, x, y + 1);
             n = m ? n + 1 : (runs += n >= run, 0);
         }
     for (int x = 0; x + 1 < p.width; x++)
         for (int y = 0, n = 0; y <= p.height; y++) {
-            bool m = y < p.height && meet(x, y, x + 1, y);
+            bool m = y < p.height && at(x, y, x + 1, y);
             n = m ? n + 1 : (runs += n >= run, 0);
         }
     return runs;
+}
+
+bool water(const Rgb& c) { return c[2] > c[0] + 40 && c[2] > c[1] + 10; }
+bool grass(const Rgb& c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; }
+bool lava(const Rgb& c) { return c[0] > 180 && c[0] > c[1] + 80 && c[1] > 50 && c[2] < 90; }
+// Grey rock, lit or in shade: not the dark crust of a rim, whose red stands out.
+bool stone(const Rgb& c) {
+    auto [lo, hi] = std::minmax({c[0], c[1], c[2]});
+    return hi - lo < 32 && hi > 50 && hi < 180;
+}
+
+// Straight runs of water's edge, whatever lies beside it: a river drawn as rectangles of water,
+// even where a rim parts it from the grass.
+int straightWater(const play::Report::Picture& p, int run) {
+    return hardEdges(p, run, water, [](const Rgb& c) { return !water(c); }, false);
+}
+
+// The share of the grass's pixels (the HUD's top band left out) in its one commonest colour: a
+// meadow of one speckled tile is about half one green, grass in tufts and patches far less; 0
+// where the picture holds little grass.
+double grassSameness(const play::Report::Picture& p) {
+    std::map<uint32_t, int> counts;
+    int all = 0, most = 0;
+    for (int y = 3 * std::max(16, 16 * p.width / 480); y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (grass(rgbAt(p, x, y))) most = std::max(most, ++counts[p.at(x, y)]), all++;
+    return all * 20 < p.width * p.height ? 0 : double(most) / all;
+}
+
+// The share of the picture's pixels (the HUD's top band left out) that repeat the pixel one tile
+// of `tile` pixels to their right: a side view drawn in one tile of rock over one tile of back
+// wall repeats nearly all of them; a backdrop behind the play and a rock of varied tiles few.
+double tileRepeats(const play::Report::Picture& p, int tile) {
+    if (tile <= 0 || tile >= p.width) return 1;
+    long same = 0, all = 0;
+    for (int y = 3 * std::max(16, 16 * p.width / 480); y < p.height; y++)
+        for (int x = 0; x + tile < p.width; x++) same += p.at(x, y) == p.at(x + tile, y), all++;
+    return all ? double(same) / double(all) : 1;
+}
+
+// The pixels on the picture's right and bottom edges that are a brick's red: a block of bricks
+// the frame cuts as the level starts.
+int redOnEdges(const play::Report::Picture& p) {
+    auto red = [](const Rgb& c) { return c[0] > c[1] + 60 && c[0] > c[2] + 60; };
+    int n = 0;
+    for (int y = 0; y < p.height; y++) n += red(rgbAt(p, p.width - 1, y));
+    for (int x = 0; x < p.width; x++) n += red(rgbAt(p, x, p.height - 1));
+    return n;
 }
 
 // The share of the picture's rows of blocks (the HUD's top band left out) that are one colour
@@ -367,24 +393,26 @@ bool heroColour(int r, int g, int b) { return (r > g + 50 && r > b + 30) || (b >
 // most a quarter of its blocks of one flat colour (the mine drawn in the tile tests' flat colour
 // codes had seven in ten, the tile yard was all of them, the present world map, whose ground its
 // water layer hid, showed more of plain grass), and no boss of it lacks a frame to draw or shows one
-// without an opaque pixel. No placeholder is drawn for content the sample lacks (a 3D model's
-// missing animation, model or texture). In a 2D level seen from above: no straight shore where
-// water meets the grass (the antik ponds were blue rectangles cut out of it), the hero wholly in
-// the view, clear of the HUD's panels and the boss bar, and in the boss rooms mended for it the
-// boss whose bar is shown too (the north cavern's golem waited out of the view, under the bar, as
-// the hero came in). In a side view: at most three rows of blocks in ten one colour across (the
-// ridge, the climb, the rooftops and the flight showed an empty dotted sky over a strip of
-// ground). A 3D top-down level closed so shows no pale sky past its ground on the picture's sides
-// and bottom, nor anywhere in a hall, at its start and with the hero at two corners of where he
-// walks (the weapon hearth was a plate floating in the sky, the wind valley showed it in a band
-// along the bottom; the hearth, the library and the catacombs walled round their start only
-// showed it past their side walls); its hero stands inside the start's picture with his colours on
-// his body, no fir or ridge between him and the camera (the Foreland's start and the light works'
-// hid him behind a fir, the wind valley's behind its ridge).
+// without an opaque pixel. In a 2D level seen from above: no straight shore where water meets the
+// grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
+// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss too (the north
+// cavern's golem waited out of the view, under the bar, as the hero came in; the arena's Vadid
+// under the bar, the laboratory's Reno out of the view above it). In a side view: at most three
+// rows of blocks in ten one colour across (the ridge, the climb, the rooftops and the flight showed
+// an empty dotted sky over a strip of ground), and no straight side of a pool where lava meets
+// stone (the sewers' pit was a rectangle of lava cut into the rock; the surface lies flat, and the
+// lava of the levels seen from above meets the fortresses' walls, which are built straight). A 3D top-down level closed so
+// shows no pale sky past its ground on the picture's sides and bottom, nor anywhere in a hall, at
+// its start and with the hero at two corners of where he walks (the weapon hearth was a plate
+// floating in the sky, the wind valley showed it in a band along the bottom; the hearth, the
+// library and the catacombs walled round their start only showed it past their side walls); its
+// hero stands inside the start's picture with his colours on his body, no fir or ridge between him
+// and the camera (the Foreland's start and the light works' hid him behind a fir, the wind
+// valley's behind its ridge).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     // The boss rooms whose boss stands in the view with the hero as he comes in.
-    const std::set<std::string> bossRooms = {"NorthCavern:0"};
+    const std::set<std::string> bossRooms = {"NorthCavern:0", "Colosseum:0", "LaboEntrance:1"};
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
     // Each level's first frame: its start's span, then its corners' for a closed level.
     std::vector<int> begin;
@@ -401,7 +429,29 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     s.watch("framing", framing);
     s.watch("above", [] { return std::string(seenFromAbove2d() ? "2d" : "-"); });
     s.watch("side", sideFraming);
-    s.watch("framing3d", [] { return play::framing3d(960, 540); });
+// without an opaque pixel. No placeholder is drawn for content the sample lacks (a 3D model's
+// missing animation, model or texture). In a 2D level seen from above: no straight shore where
+// water meets the grass (the antik ponds were blue rectangles cut out of it), the hero wholly in
+// the view, clear of the HUD's panels and the boss bar, and in the boss rooms mended for it the
+// boss whose bar is shown too (the north cavern's golem waited out of the view, under the bar, as
+// the hero came in). In a side view: at most three rows of blocks in ten one colour across (the
+// ridge, the climb, the rooftops and the flight showed an empty dotted sky over a strip of
+// ground). A 3D top-down level closed so shows no pale sky past its ground on the picture's sides
+// and bottom, nor anywhere in a hall, at its start and with the hero at two corners of where he
+// walks (the weapon hearth was a plate floating in the sky, the wind valley showed it in a band
+// along the bottom; the hearth, the library and the catacombs walled round their start only
+// showed it past their side walls); its hero stands inside the start's picture with his colours on
+// his body, no fir or ridge between him and the camera (the Foreland's start and the light works'
+// hid him behind a fir, the wind valley's behind its ridge).
+// without an opaque pixel. In a 2D level seen from above: no straight shore where water meets the
+// grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
+// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss too (the north
+// cavern's golem waited out of the view, under the bar, as the hero came in; the arena's Vadid
+// under the bar, the laboratory's Reno out of the view above it). In a side view: at most three
+// rows of blocks in ten one colour across (the ridge, the climb, the rooftops and the flight showed
+// an empty dotted sky over a strip of ground), and no straight side of a pool where lava meets
+// stone (the sewers' pit was a rectangle of lava cut into the rock; the surface lies flat, and the
+// lava of the levels seen from above meets the fortresses' walls, which are built straight).
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
             std::string arg = levels[i];
@@ -453,7 +503,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         EXPECT_LE(flat, 0.25) << "blocks of one flat colour: " << flat;
         bool above = r.watches["above"][end] == "2d";
         // A shore of three quarters of a tile's side at the past's zoom on this screen.
-        int shores = above ? hardShores(*shot, 48) : 0;
+        int shores = above ? hardEdges(*shot, 48, water, grass, false) : 0;
         EXPECT_EQ(shores, 0) << "straight shores of water on grass";
         const std::string& framed = r.watches["framing"][end];
         EXPECT_EQ(framed.find(" hero "), std::string::npos) << "the hero in the view and clear of the HUD: " << framed;
@@ -464,6 +514,9 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         // wall took four rows in seven (the ridge, the climb, the rooftops, the flight).
         double plain = seen.find(" map.PlatformLevel") != std::string::npos ? plainRows(*shot) : 0;
         EXPECT_LE(plain, 0.3) << "rows of one colour: " << plain;
+        // A lava pit's side of most of a platform cell of the past on this screen.
+        int lavaEdges = seen.find(" map.PlatformLevel") != std::string::npos ? hardEdges(*shot, 24, lava, stone, true) : 0;
+        EXPECT_EQ(lavaEdges, 0) << "straight sides of lava on stone";
         // The side views whose starts were redrawn show the hero whole and clear of the touch pad
         // (it stood under the stick on the strip of ground), and the troll king in sight below
         // his bar (he stood forty cells off).
@@ -476,8 +529,31 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         if (levels[i] == "TrollHall:0") {
             EXPECT_EQ(side, "hero boss");
         }
-        std::printf("%s: %.2f flat, %d shores, %.2f plain rows,%s %s; %s\n", levels[i].c_str(), flat, shores, plain,
-                    framed.c_str(), seen.c_str(), side.c_str());
+        // The levels dressed since: the antik yards' and the first village's grass in tufts and
+        // patches (one speckled green took about half of it), the Foreland's river winding
+        // between its rims (its rectangles of water ran straight for more than three tiles), the tile yard's roof
+        // whole in the view (the frame cut its bricks), and the halls of the mountain behind
+        // their backdrops in varied rock (one tile of rock over one of back wall repeated at every
+        // cell).
+        const auto& pic = *shot;
+        const int tile = std::atoi(r.watches["tile"][end].c_str());
+        double sameness = -1, repeats = -1;
+        if (std::set<std::string>{"TileYard:3", "MagiMachines:3", "Foreland:3", "FirstVillage:1"}.count(levels[i])) {
+            sameness = grassSameness(pic);
+            EXPECT_LE(sameness, 0.35) << "the grass's share in its commonest colour";
+        }
+        if (levels[i] == "Foreland:3") {
+            EXPECT_EQ(straightWater(pic, 3 * tile), 0) << "straight edges of water three tiles long";
+        }
+        if (levels[i] == "TileYard:3") {
+            EXPECT_EQ(redOnEdges(pic), 0) << "bricks cut by the frame";
+        }
+        if (std::set<std::string>{"TrollHall:0", "PFinalBoss:0", "GhostForestCave:0"}.count(levels[i])) {
+            repeats = tileRepeats(pic, tile);
+            EXPECT_LE(repeats, 0.5) << "pixels repeating the one a tile to their right";
+        }
+        std::printf("%s: %.2f flat, %d shores, %d lava edges, %.2f plain rows, %.2f grass, %.2f repeats,%s %s; %s\n",
+                    levels[i].c_str(), flat, shores, lavaEdges, plain, sameness, repeats, framed.c_str(), seen.c_str(), side.c_str());
         if (levels[i].substr(levels[i].find(':')) != ":2" || std::find(std::begin(NOT_TOP_DOWN), std::end(NOT_TOP_DOWN), name) != std::end(NOT_TOP_DOWN))
             continue;
         const auto& p = *shot;
@@ -553,8 +629,10 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
                 Game::gotoTitle(true);
             });
         }
-        // In the mine, the hero walks into Plum's arena.
+        // In the mine, the hero walks into Plum's arena; in the laboratory's hall he walks up from
+        // its south end into Reno's ring, where the fight starts.
         if (i == 0) s.call(STAY / 2, [] { play::placeHero(27.5, 6.5, 6); });
+        if (std::string(levels[i]).rfind("LaboEntrance", 0) == 0) s.keyDown(i * STAY + 5, SDLK_UP).keyUp(i * STAY + 110, SDLK_UP);
         std::string label = levels[i];
         s.screenshot(i * STAY + shotAt[i], label.substr(0, label.find(':')));
     }

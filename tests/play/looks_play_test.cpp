@@ -2,7 +2,8 @@
 // (no glyph outside the box, the box behind the text) at the screen sizes of the zoom table, with
 // and without a portrait; the HUD's numbers stay inside their panels; the futur's figures hold
 // their heads up and show their faces; the 3D climb opens on a platform; the shoot-em-up's
-// flying machine and monsters are big enough to read.
+// flying machine and monsters are big enough to read; the past's hero and his companions are drawn
+// in whole pixels.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "ent/z/Fighter.h"
 #include "ent/z/Hero.h"
 #include "game/Game.h"
+#include "game/Sprite.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "h2d/HtmlText.h"
@@ -33,13 +35,16 @@
 #include "h3d/col/Bounds.h"
 #include "h3d/scene/Scene.h"
 #include "h3d/scene/Skin.h"
+#include "map/Level.h"
 #include "map/ShootLevel3d.h"
 #include "map/ZLevel3d.h"
+#include "map/fx/Scene.h"
 #include "map/fx/DeformShader.h"
 #include "play/harness.h"
+#include "play/sample_picture.h"
+#include "play/screen_box.h"
 #include "play/shooter_pilot.h"
 #include "rt/Error.h"
-#include "play/sample_picture.h"
 #include "ui/Bar.h"
 #include "ui/Dialog.h"
 #include "ui/UI.h"
@@ -146,6 +151,48 @@ std::string flyerBoxes(int w, int h) {
 
 const char* const LONG_TEXT =
     "The machines of the old workshop hummed all night long, and nobody in the village knows why they woke up.";
+
+// The solid colours of a sample sheet: its pixels wholly opaque.
+std::set<uint32_t> solidColours(const std::string& path) {
+    SamplePng sheet(path);
+    std::set<uint32_t> solid;
+    for (int y = 0; y < sheet.h; y++)
+        for (int x = 0; x < sheet.w; x++)
+            if ((sheet.at(x, y) & 0xFF) == 0xFF) solid.insert(sheet.at(x, y));
+    return solid;
+}
+
+// The pixels a figure covers in a picture, against the same frame without it, within a region of
+// the picture: their box, how many cover each row, and how many are no solid colour of its sheet
+// (a blend of its edge with what lies behind).
+struct Covered {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0, blended = 0;
+    std::vector<int> rowWidth;
+};
+
+Covered covered(const play::Report::Picture& with, const play::Report::Picture& bare, const std::set<uint32_t>& solid, int rx0,
+                int ry0, int rx1, int ry1) {
+    Covered c;
+    c.rowWidth.assign(size_t(with.height), 0);
+    for (int y = std::max(0, ry0); y < std::min(with.height, ry1); y++)
+        for (int x = std::max(0, rx0); x < std::min(with.width, rx1); x++) {
+            if (with.at(x, y) == bare.at(x, y)) continue;
+            c.x0 = std::min(c.x0, x), c.x1 = std::max(c.x1, x), c.y0 = std::min(c.y0, y), c.y1 = std::max(c.y1, y);
+            c.rowWidth[size_t(y)]++;
+            c.count++;
+            c.blended += !solid.count(with.at(x, y));
+        }
+    return c;
+}
+
+// The first character of the kind shown, or null.
+ent::Npc* npcOfKind(const char* kind) {
+    Game* g = Game::inst.get();
+    if (!g) return nullptr;
+    for (auto& e : g->entities)
+        if (auto* n = dynamic_cast<ent::Npc*>(e.get()); n && !n->isRemoved() && n->npcKind == rt::String(kind)) return n;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -404,12 +451,8 @@ TEST(PlayTestLooks, TheShooterFlyersReadAtTheScreensSize) {
 // top-down hero's, a third of his height across from the chest to the knees, not a sliver; each shows
 // one of his sheet's solid colours, sharp, not a blend of his edge with the wall behind.
 TEST(PlayTestLooks, ThePlatformHeroIsBroadAndSharp) {
-    SamplePng sheet("platform/past/chars/hero.png");
-    ASSERT_TRUE(sheet.px) << "run from the build folder after the content generator";
-    std::set<uint32_t> solid;
-    for (int y = 0; y < sheet.h; y++)
-        for (int x = 0; x < sheet.w; x++)
-            if ((sheet.at(x, y) & 0xFF) == 0xFF) solid.insert(sheet.at(x, y));
+    const std::set<uint32_t> solid = solidColours("platform/past/chars/hero.png");
+    ASSERT_FALSE(solid.empty()) << "run from the build folder after the content generator";
     constexpr int W = 640, H = 360;
     Scenario s;
     s.screen(W, H).atChapter(Step::Sewers).frames(36);
@@ -420,27 +463,59 @@ TEST(PlayTestLooks, ThePlatformHeroIsBroadAndSharp) {
     auto r = play::play(s);
     EXPECT_TRUE(r.errors.empty()) << r.text();
     ASSERT_EQ(r.pictures.size(), 2u) << r.text();
-    const auto &with = r.pictures[0], &bare = r.pictures[1];
     // The hero's pixels, in the left half where he stands.
-    int x0 = W, y0 = H, x1 = -1, y1 = -1, blended = 0, count = 0;
-    std::vector<int> rowWidth(H, 0);
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W / 2; x++) {
-            if (with.at(x, y) == bare.at(x, y)) continue;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-            rowWidth[size_t(y)]++;
-            count++;
-            blended += !solid.count(with.at(x, y));
-        }
-    ASSERT_GT(count, 0) << "the hero does not show";
-    int height = y1 - y0 + 1;
-    EXPECT_GE(height, H / 12) << "the hero is " << x1 - x0 + 1 << " x " << height;
+    Covered c = covered(r.pictures[0], r.pictures[1], solid, 0, 0, W / 2, H);
+    ASSERT_GT(c.count, 0) << "the hero does not show";
+    int height = c.y1 - c.y0 + 1;
+    EXPECT_GE(height, H / 12) << "the hero is " << c.x1 - c.x0 + 1 << " x " << height;
     // From the chest (two fifths down) to the knees: the middle row's width.
-    std::vector<int> body(rowWidth.begin() + y0 + height * 2 / 5, rowWidth.begin() + y0 + height * 4 / 5);
+    std::vector<int> body(c.rowWidth.begin() + c.y0 + height * 2 / 5, c.rowWidth.begin() + c.y0 + height * 4 / 5);
     std::sort(body.begin(), body.end());
     int across = body[body.size() / 2];
     EXPECT_GE(across * 3, height) << "the hero is " << across << " pixels across his body and " << height << " tall";
-    EXPECT_LE(blended * 20, count) << blended << " of the hero's " << count << " pixels are blends of his edge";
+    EXPECT_LE(c.blended * 20, c.count) << c.blended << " of the hero's " << c.count << " pixels are blends of his edge";
+}
+
+// A companion of the past as sharp as its hero: Deza by the road of the past forest, the pixels she
+// covers (the picture with her against the same frame without her, in the box of her figure) each
+// one of her sheet's solid colours, not a grey blend of her edge with the grass (she had one in
+// three).
+TEST(PlayTestLooks, ThePastCompanionIsSharp) {
+    const std::set<uint32_t> solid = solidColours("past/chars/deza.png");
+    ASSERT_FALSE(solid.empty()) << "run from the build folder after the content generator";
+    constexpr int W = 640, H = 360;
+    Scenario s;
+    // Where she stands on the screen, in shares of its width and height, and a cell's width there:
+    // her place in the level through its scroll.
+    s.screen(W, H).option("--level").option("Forest:0").frames(24).watch("deza", [] {
+        Game* g = Game::inst.get();
+        ent::Npc* deza = npcOfKind("Deza");
+        if (!deza || !deza->sprite || !deza->sprite->get_visible() || !g->level || !g->level->root2d || !g->sfx || g->sfx->width <= 0)
+            return std::string("-");
+        const double cs = g->level->cellSize, w = g->sfx->width, h = g->sfx->height;
+        char out[96];
+        std::snprintf(out, sizeof out, "%.4f %.4f %.4f", (g->level->root2d->x + deza->sprite->x * cs) / w,
+                      (g->level->root2d->y + deza->sprite->y * cs) / h, cs / w);
+        return std::string(out);
+    });
+    s.screenshot(20, "deza");
+    s.call(21, [] {
+        if (ent::Npc* deza = npcOfKind("Deza")) deza->sprite->set_visible(false);
+    });
+    s.screenshot(22, "bare");
+    auto r = play::play(s);
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    ASSERT_EQ(r.pictures.size(), 2u) << r.text();
+    double sx = 0, sy = 0, cell = 0;
+    ASSERT_EQ(std::sscanf(r.watches["deza"][20].c_str(), "%lf %lf %lf", &sx, &sy, &cell), 3) << "Deza is not drawn";
+    // Two cells up and down from where she stands and a cell and a half across: clear of the
+    // forest's sparkles, which change from frame to frame.
+    const double cw = cell * W;
+    Covered c = covered(r.pictures[0], r.pictures[1], solid, int(sx * W - 1.5 * cw), int(sy * H - 2 * cw), int(sx * W + 1.5 * cw),
+                        int(sy * H + 2 * cw));
+    ASSERT_GT(c.count, 0) << "Deza does not show in " << r.watches["deza"][20];
+    std::printf("Deza: %d pixels in %d x %d, %d blends\n", c.count, c.x1 - c.x0 + 1, c.y1 - c.y0 + 1, c.blended);
+    EXPECT_LE(c.blended * 20, c.count) << c.blended << " of Deza's " << c.count << " pixels are blends of her edge";
 }
 
 }  // namespace looks_play_test

@@ -1,5 +1,5 @@
 // Play-tests of the boss Reno in the real program, from the chapter that opens in the laboratory
-// entrance: the level script starts the fight (spheres, glows, colour grading, gauge), the ring
+// entrance: the hero's first steps into the ring start the fight (spheres, glows, colour grading, gauge), the ring
 // keeps the hero inside, a bolt the hero's sword strikes back hurts Reno, half his life hands the
 // fight to the script (transformation, second phase, clones), and his defeat leaves him showing
 // "defeat" with no sphere, no grading and no gauge.
@@ -24,6 +24,7 @@
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "play/harness.h"
+#include "play/hud_panels.h"
 #include "h2d/col/Bounds.h"
 #include "rt/Error.h"
 #include "ui/UI.h"
@@ -93,7 +94,7 @@ int firstPrefix(const std::vector<std::string>& w, const std::string& v, int fro
 }  // namespace
 
 TEST(PlayTestReno, TheFightFromStartToDefeat) {
-    constexpr int STRIKE = 300, HALF = 299, KILL_FROM = 1380, FRAMES = 1700;
+    constexpr int WALK = 75, STRIKE = 300, HALF = 299, KILL_FROM = 1380, FRAMES = 1700;
     Scenario s;
     s.screen(480, 270).frames(FRAMES).atChapter(Step::Reno);
     s.call(3, [] { Game::inst->state->equip = {rt::String("Sword")}; });
@@ -114,6 +115,9 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
         if (!Game::inst || !Game::inst->hero) return std::string("-");
         return fmt(Game::inst->hero->sprite->x) + " " + fmt(Game::inst->hero->sprite->y);
     });
+    s.watch("framing", hud_panels::framing);
+    // The hero walks up into the hall, from its south end into the ring.
+    s.keyDown(2, SDLK_UP).keyUp(WALK, SDLK_UP);
     // Out of the ring: the next frame puts the hero back on its edge.
     s.call(200, [] { place(2.5, 3.5, 9); });
     // At half life, with a bolt hovering just above the hero: the hero strikes it back upwards.
@@ -167,11 +171,21 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     auto& grading = r.watches["grading"];
     auto& gauge = r.watches["gauge"];
     auto& renos = r.watches["renos"];
-    // The script started the fight as the hero walked in: the gauge, the grading, seven spheres.
-    EXPECT_EQ(reno[1].substr(0, 8), "1 Stand ") << r.text();
-    EXPECT_EQ(grading[1], "graded");
-    EXPECT_EQ(gauge[1], "gauge");
-    EXPECT_EQ(spheres[40], "7");
+    // Nothing before the hero's first steps into the ring; then the script starts the fight: the
+    // gauge, the grading, seven spheres, Reno and the hero both in the view under the gauge. The
+    // spheres' way round the ring passes by the hero: he has a moment before anything reaches him.
+    auto& life = r.watches["life"];
+    int start = firstPrefix(reno, "1 ");
+    ASSERT_GT(start, 20) << r.text();
+    ASSERT_LT(start, WALK) << r.text();
+    EXPECT_EQ(reno[size_t(start - 1)].substr(0, 8), "0 Stand ");
+    EXPECT_EQ(gauge[size_t(start - 1)], "none");
+    EXPECT_EQ(reno[size_t(start)].substr(0, 8), "1 Stand ") << r.text();
+    EXPECT_EQ(grading[size_t(start)], "graded");
+    EXPECT_EQ(gauge[size_t(start)], "gauge");
+    EXPECT_EQ(r.watches["framing"][size_t(start)], "");
+    EXPECT_EQ(spheres[size_t(start + 40)], "7");
+    EXPECT_EQ(life[size_t(start + 90)], life[2]) << "the hero hurt in the fight's first moment";
     // The hero thrown out of the ring stands on its edge (90 % of the ellipse's radii) the next frame.
     double hx = 0, hy = 0;
     ASSERT_EQ(std::sscanf(r.watches["hero"][201].c_str(), "%lf %lf", &hx, &hy), 2) << r.text();

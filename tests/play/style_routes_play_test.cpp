@@ -26,6 +26,7 @@
 #include "map/ZLevel3d.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
+#include "play/readme_table.h"
 #include "play/style_watch.h"
 #include "play/walk_arrow.h"
 #include "ui/CapitalGame.h"
@@ -217,45 +218,12 @@ struct Row {
     std::string does;
 };
 
-// The cells of a table line "| a | b | ... |", trimmed.
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    size_t at = line.find('|');
-    while (at != std::string::npos) {
-        size_t next = line.find('|', at + 1);
-        if (next == std::string::npos) break;
-        std::string c = line.substr(at + 1, next - at - 1);
-        size_t b = c.find_first_not_of(' '), e = c.find_last_not_of(' ');
-        out.push_back(b == std::string::npos ? "" : c.substr(b, e - b + 1));
-        at = next;
-    }
-    return out;
-}
-
 // The route table of README.md's "Game styles" section: the table whose head names the style and
 // the `--chapter` step.
 std::vector<Row> readmeRows(std::string& problem) {
-    const char* src = std::getenv("QV_SOURCE");
-    if (!src) {
-        problem = "needs QV_SOURCE";
-        return {};
-    }
-    std::ifstream in(std::string(src) + "/README.md");
-    if (!in) {
-        problem = std::string("no README.md in ") + src;
-        return {};
-    }
     std::vector<Row> rows;
-    std::string line;
-    bool inTable = false;
-    while (std::getline(in, line)) {
-        auto c = cells(line);
-        if (!inTable) {
-            inTable = c.size() >= 3 && c[0] == "style" && c[1] == "`--chapter`";
-            continue;
-        }
-        if (c.size() < 3) break;
-        if (c[0].find("---") == 0) continue;
+    auto head = [](const std::vector<std::string>& c) { return c[0] == "style" && c[1] == "`--chapter`"; };
+    for (auto& c : play::readmeTable(3, head, problem)) {
         Row r{c[0], {}, c[1] + " " + c[2]};
         for (size_t b = c[1].find('`'); b != std::string::npos; b = c[1].find('`', b + 1)) {
             size_t e = c[1].find('`', b + 1);
@@ -265,7 +233,7 @@ std::vector<Row> readmeRows(std::string& problem) {
         }
         rows.push_back(r);
     }
-    if (rows.empty()) problem = "README.md has no route table";
+    if (rows.empty() && problem.empty()) problem = "README.md has no route table";
     return rows;
 }
 

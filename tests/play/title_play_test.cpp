@@ -453,11 +453,13 @@ std::string labelsOnScreen(const play::Report::Picture& p, const std::string& fr
 // A new player's first visit at 1280 x 720 on a fresh profile, by the keys: the window is titled
 // with the game's name and carries its icon, the main menu shows the build tree's version; the
 // main menu's "Achievements" opens the local game service's screen, the achievements four at a
-// time, those earned marked; on "Options", the first confirm on "Language: English" gives French,
-// then the music goes down a step on the sound page and the window is closed there. The next start
-// comes up in French with that volume. Every entry of the pages shown stands whole on the screen.
+// time, those earned marked; on "Options", the graphics entry names the quality in force (the
+// lowest on a fresh profile: it read "High"), the first confirm on "Language: English" gives
+// French, a step right on the graphics entry raises the quality a level and names it, then the
+// music goes down a step on the sound page and the window is closed there. The next start comes up
+// in French with that volume. Every entry of the pages shown stands whole on the screen.
 TEST(PlayTestTitle, SettingsChangedOnOptionsOutliveAClosedWindow) {
-    constexpr int END = MENU + 100;
+    constexpr int END = MENU + 106;
     Scenario s;
     s.throughTitle().screen(1280, 720).frames(END);
     // Earned before: the first achievement, and half of a counted one.
@@ -476,6 +478,13 @@ TEST(PlayTestTitle, SettingsChangedOnOptionsOutliveAClosedWindow) {
         auto get = [](const char* k) { return GameProps::Props->get(rt::String(k)).toString().utf8(); };
         return get("lang") + " " + get("musicVolume");
     });
+    // The graphics settings in force: the quality level and two of the fields it sets.
+    s.watch("gfx", [] {
+        auto g = GameProps::Props->get(rt::String("gfx")).as<rt::Anon>();
+        if (!g) return std::string("-");
+        auto get = [&](const char* k) { return g->get(rt::String(k)).toString().utf8(); };
+        return "mode " + get("mode") + " lowRes " + get("lowRes") + " fxaa " + get("fxaa");
+    });
     press(s, MENU + 5, SDLK_DOWN);     // Options
     press(s, MENU + 11, SDLK_DOWN);    // Achievements
     press(s, MENU + 17, SDLK_RETURN);  // their screen, on "Next page"
@@ -487,13 +496,15 @@ TEST(PlayTestTitle, SettingsChangedOnOptionsOutliveAClosedWindow) {
     s.screenshot(MENU + 52, "options");
     press(s, MENU + 55, SDLK_DOWN);     // Language: English
     press(s, MENU + 61, SDLK_RETURN);   // French, the page again on its first entry
-    for (int f : {MENU + 67, MENU + 73, MENU + 79}) press(s, f, SDLK_DOWN);  // language, graphics, sound
-    press(s, MENU + 85, SDLK_RETURN);   // the sound page
-    press(s, MENU + 91, SDLK_LEFT);     // music 9
-    s.quit(MENU + 97);                  // the window closed there
+    for (int f : {MENU + 67, MENU + 73}) press(s, f, SDLK_DOWN);  // language, graphics
+    press(s, MENU + 79, SDLK_RIGHT);    // the next quality up
+    press(s, MENU + 85, SDLK_DOWN);     // sound
+    press(s, MENU + 91, SDLK_RETURN);   // the sound page
+    press(s, MENU + 97, SDLK_LEFT);     // music 9
+    s.quit(MENU + 103);                 // the window closed there
     auto r = play::play(s);
     auto& page = r.watches["page"];
-    ASSERT_EQ(page.size(), size_t(MENU + 97)) << r.text();
+    ASSERT_EQ(page.size(), size_t(MENU + 103)) << r.text();
     EXPECT_EQ(r.watches["window"][MENU], "Qornval 64x64");
     std::string version = r.watches["version"][MENU];
     EXPECT_EQ(version.rfind("v", 0), 0u) << version;
@@ -506,16 +517,21 @@ TEST(PlayTestTitle, SettingsChangedOnOptionsOutliveAClosedWindow) {
     EXPECT_NE(page[MENU + 30].find("Collector|On the wing|Deza joins|Vadid joins|Next page (2/10)"), std::string::npos) << page[MENU + 30];
     EXPECT_EQ(page[MENU + 36].substr(0, 8), "New game");
     // The options page in English, then French from the first confirm on the language.
-    EXPECT_EQ(page[MENU + 52], "Touch controls|Language: English|Graphics: High|Sound|Rate us|Back");
+    EXPECT_EQ(page[MENU + 52], "Touch controls|Language: English|Graphics: Low|Sound|Rate us|Back");
+    EXPECT_EQ(r.watches["gfx"][MENU + 52], "mode 2 lowRes true fxaa false");
+    // A step right: the medium quality, named as such.
+    EXPECT_NE(page[MENU + 76].find("|Graphismes : Basse|"), std::string::npos) << page[MENU + 76];
+    EXPECT_NE(page[MENU + 82].find("|Graphismes : Moyenne|"), std::string::npos) << page[MENU + 82];
+    EXPECT_EQ(r.watches["gfx"][MENU + 82], "mode 1 lowRes false fxaa false");
     EXPECT_EQ(page[MENU + 64].substr(0, page[MENU + 64].find('|', page[MENU + 64].find('|') + 1)),
               "Commandes tactiles|Langue : Français");
-    EXPECT_EQ(page[MENU + 94], "Musique : 9|Effets : 10|Retour");
-    EXPECT_EQ(r.watches["settings"][MENU + 94], "fr 9");
+    EXPECT_EQ(page[MENU + 100], "Musique : 9|Effets : 10|Retour");
+    EXPECT_EQ(r.watches["settings"][MENU + 100], "fr 9");
     ASSERT_EQ(r.pictures.size(), 2u);
     EXPECT_EQ(labelsOnScreen(r.pictures[0], r.watches["frames"][MENU + 24]), "");
     EXPECT_EQ(labelsOnScreen(r.pictures[1], r.watches["frames"][MENU + 52]), "");
     // Every page shown keeps its entries on the screen (the sound page, the French options).
-    for (int f : {MENU + 64, MENU + 94}) {
+    for (int f : {MENU + 64, MENU + 100}) {
         std::string frames = r.watches["frames"][size_t(f)];
         for (size_t at = 0, end; (end = frames.find(';', at)) != std::string::npos; at = end + 1) {
             int fx = 0, fy = 0, fw = 0, fh = 0;

@@ -286,6 +286,47 @@ void turf(Canvas& c, Rect r, int rgb) {
     }
 }
 
+// Grass seen from above, over the whole region: patches of three tones a little lighter or darker,
+// tufts of three blades (dark at their foot, lit at their tips) and a speckle, so that a meadow of
+// one tile repeated reads as grass, not as a flat colour. The pattern is the tile's own, so that
+// it meets its neighbours without a seam.
+void meadow(Canvas& c, Rect r, int rgb) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            int lx = (x - r.x) % TILE, ly = (y - r.y) % TILE;
+            // Patches of 4 x 4 pixels, their corners broken by the speckle.
+            double f = 0.95 + 0.05 * double(noise(lx / 4, ly / 4, rgb + 11) % 3);
+            uint32_t n = noise(x, y, rgb) % 17;
+            c.put(x, y, opaque(scaled(rgb, n == 0 ? f * 1.12 : n == 1 ? f * 0.88 : f)));
+        }
+    for (int ty = r.y; ty < r.y + r.h; ty += TILE)
+        for (int tx = r.x; tx < r.x + r.w; tx += TILE)
+            for (int k = 0; k < 3; k++) {
+                // Each tuft in its own third of the tile, so that they do not meet.
+                uint32_t n = noise(tx + k, ty, rgb + 12);
+                int bx = tx + 1 + int(n % uint32_t(TILE - 4)), by = ty + 1 + k * (TILE / 3) + int(n / 16 % 3);
+                // Blades lit from above over their shadowed foot.
+                for (int dx = 0; dx < 3; dx++) c.put(bx + dx, by + 2, opaque(scaled(rgb, 0.8)));
+                c.put(bx, by + 1, opaque(scaled(rgb, 1.12)));
+                c.put(bx + 1, by + 1, opaque(scaled(rgb, 1.06)));
+                c.put(bx + 2, by + 1, opaque(scaled(rgb, 1.12)));
+                c.put(bx + 1, by, opaque(scaled(rgb, 1.18)));
+            }
+}
+
+// A ledge of stone seen from the side, over the whole region: the rock's stones under a lip lit
+// from above (a bright edge, uneven along its length, and a lit row under it) with a ragged shadow
+// under the lip, so that a floor of it reads as the top of the rock with depth beneath.
+void ledge(Canvas& c, Rect r, int rgb) {
+    rock(c, r, scaled(rgb, 0.92));
+    for (int x = r.x; x < r.x + r.w; x++) {
+        uint32_t n = noise(x, r.y, rgb + 13);
+        c.put(x, r.y, opaque(scaled(rgb, n % 4 ? 1.5 : 1.3)));
+        c.put(x, r.y + 1, opaque(scaled(rgb, n % 3 ? 1.22 : 1.1)));
+        if (n % 5 < 3) c.put(x, r.y + 2, opaque(scaled(rgb, 0.62)));
+    }
+}
+
 // A lit window in a wall of bricks, over the whole region: the wall's courses in a dark blue-grey
 // round a dark frame whose four panes glow in the colour, brighter at their top, over a pale sill.
 void window(Canvas& c, Rect r, int rgb) {
@@ -350,6 +391,8 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
     else if (style == "lantern") lantern(c, r, rgb);
     else if (style == "stones") stones(c, r, rgb);
     else if (style == "turf") turf(c, r, rgb);
+    else if (style == "meadow") meadow(c, r, rgb);
+    else if (style == "ledge") ledge(c, r, rgb);
     else if (style == "window") window(c, r, rgb);
     else if (style == "roof") roof(c, r, rgb);
     else if (style == "flowers") flowers(c, r, rgb);
@@ -358,21 +401,33 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
 }
 
 // A border set, from the colours of its two grounds: a plain set shows the inside ground
-// reaching 4 pixels into the outside cells around it (its outer 2 pixels a shore's rim of the
-// colour `rim`, when one is given); a "u" set the inside ground on three sides of its four
-// edge-middle tiles; a bottom set a shadow band under an edge. A corner set (drawn over the inside
-// ground's own cell where two sides meet the outside) stays clear: the plain set's reach into the
-// cells beside already rounds that corner, and the outside ground painted along the cell's edges
-// showed as a line of it inside the inside ground.
-void border(Canvas& c, const std::string& mode, Rect r, int inside, int rim) {
-    const int band = 4;
+// reaching a quarter of a cell into the outside cells around it (4 pixels of a 16-pixel cell,
+// 2 of a 7-pixel one; its outer half a shore's rim of the colour `rim`, when one is given; with
+// `ragged=1` wandering a pixel further and shorter along each side); a "u" set the inside ground
+// on three sides of its four edge-middle tiles; a bottom set a shadow band under an edge. A corner
+// set (drawn over the inside ground's own cell where two sides meet the outside) stays clear: the
+// plain set's reach into the cells beside already rounds that corner, and the outside ground
+// painted along the cell's edges showed as a line of it inside the inside ground.
+void border(Canvas& c, const std::string& mode, Rect r, int inside, int rim, bool ragged) {
+    const int band = std::max(2, (TILE + 3) / 4), round = band - 1, rimWidth = band / 2;
     if (mode == "corner") return;
+    // How far the inside ground reaches out of a side at a point along it: a ragged set's reach
+    // wanders a pixel further and shorter along the side, as a shore eaten into rock would, in
+    // a wave that repeats with the cell so that a side of several cells runs on without a seam.
+    auto reach = [&](int along, int side) {
+        if (!ragged) return band;
+        double a = 2 * std::numbers::pi * double(along) / TILE;
+        double w = 0.8 * std::sin(a + 1.7 * side) + 0.6 * std::sin(2 * a + 2.9 * side + 1);
+        return band + std::clamp(int(std::lround(w)), -1, 1);
+    };
     auto plainIn = [&](int lx, int ly) {
         int l = TILE - band, h = 2 * TILE + band;
-        if (lx < l || lx >= h || ly < l || ly >= h) return false;
+        if (lx < TILE - reach(ly, 0) || lx >= 2 * TILE + reach(ly, 1) || ly < TILE - reach(lx, 2) || ly >= 2 * TILE + reach(lx, 3))
+            return false;
+        if (lx < l || lx >= h || ly < l || ly >= h) return true;
         // Round the outer corners a little.
-        int cx = std::clamp(lx, l + 3, h - 4), cy = std::clamp(ly, l + 3, h - 4);
-        return (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy) <= 9;
+        int cx = std::clamp(lx, l + round, h - 1 - round), cy = std::clamp(ly, l + round, h - 1 - round);
+        return (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy) <= round * round;
     };
     for (int y = r.y; y < r.y + r.h; y++)
         for (int x = r.x; x < r.x + r.w; x++) {
@@ -383,7 +438,7 @@ void border(Canvas& c, const std::string& mode, Rect r, int inside, int rim) {
             if (mode.empty()) {
                 in = plainIn(lx, ly);
                 if (in && rim >= 0)
-                    for (auto [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}})
+                    for (auto [dx, dy] : {std::pair{rimWidth, 0}, {-rimWidth, 0}, {0, rimWidth}, {0, -rimWidth}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}})
                         if (!plainIn(lx + dx, ly + dy)) rgb = rim;
             } else if (mode == "u") {
                 bool top = fy < band, left = fx < band, right = fx >= TILE - band, bottom = fy >= TILE - band;
@@ -415,7 +470,7 @@ void setTileProps(const SourceLine& line, Tileset& ts, std::vector<Json>& tilePr
                   const Options& o) {
     for (auto& [key, value] : o.named) {
         if (key == "colour" || key == "priority" || key == "style" || key == "value" || key == "mode" || key == "shade" ||
-            key == "group" || key == "rim")
+            key == "group" || key == "rim" || key == "ragged")
             continue;
         Json v;
         if (key == "collide") v = Json(value);
@@ -559,9 +614,9 @@ Tileset readTileset(const std::filesystem::path& file) {
             const std::string &in = o.positional[0], &out = o.positional[1];
             for (auto* g : {&in, &out})
                 if (!groundColours.count(*g)) line.fail("border of '" + *g + "', which is no ground defined above");
-            if (o.named.count("rim") && !mode.empty()) line.fail("a rim is for a plain border");
+            if ((o.named.count("rim") || o.named.count("ragged")) && !mode.empty()) line.fail("a rim or a ragged edge is for a plain border");
             int rim = o.named.count("rim") ? toColour(line, o.named["rim"]) : -1;
-            border(canvas, mode, r, groundColours[in], rim);
+            border(canvas, mode, r, groundColours[in], rim, o.named.count("ragged") && o.named["ragged"] == "1");
             flatRegions.push_back(r);
             opts.set("borderIn", in);
             opts.set("borderOut", out);

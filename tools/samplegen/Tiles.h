@@ -23,7 +23,8 @@
 //                                                   levels: "<image without .png>/<ground>.jpg"
 //
 // Tile properties: collide=KIND, hideHero=N, cover, randomPos, soilRepeat=N. Styles: speckle,
-// bricks, floor, turf (a grass lip seen from the side), window (a lit window in bricks), waves (a
+// bricks, floor, turf (a grass lip seen from the side), meadow (grass seen from above, in tufts),
+// ledge (the lit top of a rock seen from the side), window (a lit window in bricks), waves (a
 // group whose name begins with "anim" paints one frame per column of its width: W frames of W
 // tiles side by side), tree, crate, machine, door, doorway, shade, earth, rock, planks, plates,
 // mushroom, lantern, stones, roof (a pitched roof over the region), flowers, clear (transparent).

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "h3d/Engine.h"
@@ -47,6 +48,20 @@ void FrameCapture::writePng(const hxd::Pixels& px, const std::string& file) {
     }
 }
 
+void FrameCapture::writeScreenPng(const hxd::Pixels& px, const std::string& file) {
+    if (!px.bytes || px.innerFormat != hxd::PixelFormat::RGBA ||
+        !px.bytes->inRange(px.offset, int64_t(px.width) * px.height * 4))
+        return writePng(px, file);  // says what is wrong
+    auto opaque = hxd::Pixels::alloc(px.width, px.height, hxd::PixelFormat::RGBA);
+    const uint8_t* from = px.bytes->data.data() + px.offset;
+    uint8_t* to = opaque->bytes->data.data() + opaque->offset;
+    size_t n = size_t(px.width) * size_t(px.height) * 4;
+    std::copy(from, from + n, to);
+    for (size_t i = 3; i < n; i += 4) to[i] = 0xFF;
+    opaque->setFlag(hxd::Flags::FlipY, px.hasFlag(hxd::Flags::FlipY));
+    writePng(*opaque, file);
+}
+
 bool FrameCapture::finish(const std::string& program) {
     if (path.empty()) return true;
     if (!last) {
@@ -54,7 +69,7 @@ bool FrameCapture::finish(const std::string& program) {
         return false;
     }
     try {
-        writePng(*last, path);
+        writeScreenPng(*last, path);
     } catch (const rt::Error& e) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), e.message().utf8().c_str());
         return false;

@@ -36,6 +36,9 @@ public:
     static bool finish(const std::string& program);
     // A picture as a PNG file (8-bit RGBA, top row first); raises "Can't write <path>: ...".
     static void writePng(const hxd::Pixels& px, const std::string& file);
+    // A frame of the screen as a PNG file, opaque: the window shows no alpha, and a picture
+    // keeping the frame buffer's would look washed out wherever it is shown.
+    static void writeScreenPng(const hxd::Pixels& px, const std::string& file);
 };
 
 }  // namespace h3d::impl

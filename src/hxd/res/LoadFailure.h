@@ -1,5 +1,6 @@
 // A failure while reading a resource's file, named by its path: "<reason> in <path>". Typed
-// failures (a missing file's NotFound) and reasons that name the file already pass unchanged.
+// failures (a missing file's NotFound) and reasons that name the file already pass unchanged. The
+// readers' bare "Eof" (the data ended before what the file claims) is said in words.
 #pragma once
 
 #include "rt/Error.h"
@@ -14,7 +15,8 @@ auto namingFile(const rt::String& path, F&& read) -> decltype(read()) {
         return read();
     } catch (const rt::Error& e) {
         if (!e.value().isString() || e.message().indexOf(path) >= 0) throw;
-        rt::throwError(rt::Value(e.message() + rt::String(" in ") + path));
+        rt::String reason = e.message() == "Eof" ? rt::String("Unexpected end of file") : e.message();
+        rt::throwError(rt::Value(reason + rt::String(" in ") + path));
     }
 }
 

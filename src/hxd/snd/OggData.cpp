@@ -95,6 +95,9 @@ void OggData::construct(rt::Ref<rt::Bytes> b) {
     auto i = ogg::info(*reader);
     // The stream's own figures are outside input: refuse what later arithmetic cannot take.
     if (i.channels <= 0 || i.rate <= 0 || i.samples < 0 || i.samples > INT_MAX) rt::throwError("Failed to decode OGG data");
+    // A stream of no sound is one whose sound pages were lost (cut, or damaged past its headers):
+    // said as such, not as a sound without samples.
+    if (i.samples == 0) rt::throwError("Damaged OGG data: none of its sound can be read");
     channels = i.channels;
     samples = int(i.samples);
     samplingRate = i.rate;

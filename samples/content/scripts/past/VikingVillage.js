@@ -10,7 +10,7 @@ var GEAR_PRICE = 850;
 
 function enter(who) {
 	who.talk("Only those who wear viking gear fight in our tournament.");
-	if( !ask("Buy the sword, the armour and the boots for 850 gold?") ) {
+	if( !who.ask("Buy the sword, the armour and the boots for 850 gold?") ) {
 		who.talk("Come back when you are ready.");
 		return;
 	}
@@ -44,7 +44,7 @@ function champion(who, n) {
 		who.talk("Beat the others first.");
 		return;
 	}
-	if( !ask("Fight me at the gem board?") ) {
+	if( !who.ask("Fight me at the gem board?") ) {
 		who.talk("Come back when you are ready.");
 		return;
 	}

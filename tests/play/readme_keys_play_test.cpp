@@ -1,0 +1,213 @@
+// README's keyboard table played: every key its keyboard column names is pressed in the real
+// program, and the game must read it as the row's action (the moves' directions, the sword,
+// confirm and cancel as held actions, the pause opened and closed, its pages turned, the allies
+// switched). A key README names that the game does not read, or a row whose keys the test does not
+// play, fails.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/Game.h"
+#include "game/Keys.h"
+#include "game/State.h"
+#include "play/harness.h"
+#include "play/readme_table.h"
+#include "ui/Menu.h"
+#include "ui/UI.h"
+
+namespace readme_keys_play_test {
+
+using play::Scenario;
+
+namespace {
+
+// README's keyboard table: each row's action (its first cell) with its keyboard cell.
+std::vector<std::pair<std::string, std::string>> keyboardRows(std::string& problem) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    auto head = [](const std::vector<std::string>& c) { return c[0].empty() && c[1] == "keyboard"; };
+    for (auto& c : play::readmeTable(3, head, problem)) rows.emplace_back(c[0], c[1]);
+    return rows;
+}
+
+// The names of keys a keyboard cell gives, as the words it spells them with.
+std::set<std::string> keyWords(const std::string& cell) {
+    static const std::set<std::string> known = {"arrows", "WASD", "ZQSD", "F",     "Ctrl", "Shift", "G",   "Space",
+                                                "Enter",  "Escape", "Backspace", "P", "left", "right", "Tab", "digit"};
+    std::set<std::string> out;
+    std::string w;
+    for (size_t i = 0; i <= cell.size(); i++) {
+        char c = i < cell.size() ? cell[i] : ' ';
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            w += c;
+            continue;
+        }
+        if (known.count(w)) out.insert(w);
+        w.clear();
+    }
+    return out;
+}
+
+// What the game read in a frame: the held actions, the pause and its page, the current ally.
+struct Seen {
+    double x = 0, y = 0;
+    int attack = 0, confirm = 0, cancel = 0, paused = 0, page = -1, ally = -1, team = 0;
+    int nextPage = -1, previousPage = -1;  // where the pause menu turns from its page
+};
+
+std::string seenWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->keys || !g->ui || !g->state) return "-";
+    auto& d = g->keys->down;
+    auto* m = g->ui->pause ? dynamic_cast<ui::Menu*>(g->ui->pause->win.get()) : nullptr;
+    int page = m ? int(m->curWindow) : -1;
+    char t[160];
+    std::snprintf(t, sizeof t, "%g %g %d %d %d %d %d %d %d %d %d", d.xAxis, d.yAxis, int(d.attack), int(d.confirm), int(d.cancel),
+                  int(g->ui->isPaused()), page, int(g->state->currentAlly), int(g->state->team.size()), m ? int(m->nextPage(page, 1)) : -1,
+                  m ? int(m->nextPage(page, -1)) : -1);
+    return t;
+}
+
+Seen parse(const std::string& s) {
+    Seen v;
+    std::sscanf(s.c_str(), "%lf %lf %d %d %d %d %d %d %d %d %d", &v.x, &v.y, &v.attack, &v.confirm, &v.cancel, &v.paused, &v.page,
+                &v.ally, &v.team, &v.nextPage, &v.previousPage);
+    return v;
+}
+
+// One key of a row: pressed on a frame and held two; `held` checks the frame after its press,
+// `after` the state some frames later (before the next press) against the one before the press.
+struct Press {
+    std::string word;  // the README word it stands for; empty for a press that reaches the row's state
+    int32_t sym;
+    std::function<std::string(const Seen& held)> held;
+    std::function<std::string(const Seen& before, const Seen& after)> after;
+    int gap = 14;  // frames to the next press (a page of the pause menu slides in before it turns again)
+};
+
+std::string expect(bool ok, const std::string& what) { return ok ? "" : what; }
+
+std::function<std::string(const Seen&)> moves(double x, double y) {
+    return [x, y](const Seen& s) { return expect(s.x == x && s.y == y, "no move " + std::to_string(x) + "," + std::to_string(y)); };
+}
+std::function<std::string(const Seen&)> attack() {
+    return [](const Seen& s) { return expect(s.attack, "no sword"); };
+}
+std::function<std::string(const Seen&)> confirm() {
+    return [](const Seen& s) { return expect(s.confirm, "no confirm"); };
+}
+std::function<std::string(const Seen&)> cancel() {
+    return [](const Seen& s) { return expect(s.cancel, "no cancel"); };
+}
+std::function<std::string(const Seen&, const Seen&)> pauses(bool on) {
+    return [on](const Seen& b, const Seen& a) { return expect(!b.paused == on && a.paused == on, on ? "not paused" : "not unpaused"); };
+}
+std::function<std::string(const Seen&, const Seen&)> turns(int d) {
+    return [d](const Seen& b, const Seen& a) {
+        return expect(a.paused && b.page >= 0 && a.page == (d > 0 ? b.nextPage : b.previousPage),
+                      "page " + std::to_string(b.page) + " to " + std::to_string(a.page));
+    };
+}
+std::function<std::string(const Seen&, const Seen&)> allyBecomes(std::function<int(const Seen&)> next) {
+    return [next](const Seen& b, const Seen& a) {
+        return expect(!a.paused && a.ally == next(b), "ally " + std::to_string(b.ally) + " to " + std::to_string(a.ally));
+    };
+}
+
+struct Row {
+    const char* action;  // the start of README's first cell
+    std::vector<Press> presses;
+};
+
+}  // namespace
+
+// Each key README's keyboard column names, pressed in the past capital with two allies in the party: the
+// moves, the sword, confirm and cancel as the game reads them in the frame; Escape (cancel where no
+// window is open) opens the pause and closes it; P opens and closes it; in the pause, right and Tab
+// turn to the next page, left to the previous; out of it, Tab goes to the next ally and the digits
+// to each ally.
+TEST(PlayTestReadme, EveryKeyOfTheKeyboardTableDoesWhatItsRowSays) {
+    const std::vector<Row> table = {
+        {"move",
+         {{"arrows", SDLK_UP, moves(0, -1), nullptr},
+          {"arrows", SDLK_DOWN, moves(0, 1), nullptr},
+          {"arrows", SDLK_LEFT, moves(-1, 0), nullptr},
+          {"arrows", SDLK_RIGHT, moves(1, 0), nullptr},
+          {"WASD", SDLK_w, moves(0, -1), nullptr},
+          {"WASD", SDLK_a, moves(-1, 0), nullptr},
+          {"WASD", SDLK_s, moves(0, 1), nullptr},
+          {"WASD", SDLK_d, moves(1, 0), nullptr},
+          {"ZQSD", SDLK_z, moves(0, -1), nullptr},
+          {"ZQSD", SDLK_q, moves(-1, 0), nullptr}}},
+        {"sword", {{"F", SDLK_f, attack(), nullptr}, {"Ctrl", SDLK_LCTRL, attack(), nullptr}, {"Shift", SDLK_LSHIFT, attack(), nullptr}}},
+        {"talk", {{"G", SDLK_g, confirm(), nullptr}, {"Space", SDLK_SPACE, confirm(), nullptr}, {"Enter", SDLK_RETURN, confirm(), nullptr}}},
+        {"cancel", {{"Backspace", SDLK_BACKSPACE, cancel(), nullptr}, {"Escape", SDLK_ESCAPE, cancel(), pauses(true)}}},
+        // The pause Escape opened is closed by Escape, then opened and closed by P.
+        {"pause menu",
+         {{"Escape", SDLK_ESCAPE, nullptr, pauses(false)}, {"P", SDLK_p, nullptr, pauses(true)}, {"P", SDLK_p, nullptr, pauses(false)}}},
+        {"the pause menu's",
+         {{"", SDLK_p, nullptr, pauses(true)},
+          {"right", SDLK_RIGHT, nullptr, turns(1), 40},
+          {"left", SDLK_LEFT, nullptr, turns(-1), 40},
+          {"Tab", SDLK_TAB, nullptr, turns(1), 40},
+          {"", SDLK_p, nullptr, pauses(false)}}},
+        {"the previous / next ally",
+         {{"Tab", SDLK_TAB, nullptr, allyBecomes([](const Seen& b) { return (b.ally + 1) % b.team; })},
+          {"digit", SDLK_1, nullptr, allyBecomes([](const Seen&) { return 0; })},
+          {"digit", SDLK_2, nullptr, allyBecomes([](const Seen&) { return 1; })}}},
+    };
+    std::string problem;
+    auto rows = keyboardRows(problem);
+    ASSERT_TRUE(problem.empty()) << problem;
+    // Each README row is one the test plays, with the very keys it names.
+    std::vector<const Row*> played;
+    for (auto& [action, keys] : rows) {
+        const Row* row = nullptr;
+        for (auto& t : table)
+            if (action.rfind(t.action, 0) == 0 && (!row || std::string(t.action).size() > std::string(row->action).size())) row = &t;
+        if (!row) {
+            ADD_FAILURE() << "README's row \"" << action << "\" is not played";
+            continue;
+        }
+        std::set<std::string> words;
+        for (auto& p : row->presses)
+            if (!p.word.empty()) words.insert(p.word);
+        EXPECT_EQ(keyWords(keys), words) << "README's row \"" << action << "\": " << keys;
+        played.push_back(row);
+    }
+    EXPECT_EQ(played.size(), table.size()) << "a row the test plays is gone from README";
+
+    constexpr int FIRST = 20;
+    std::vector<std::pair<int, const Press*>> at;
+    int f = FIRST;
+    for (auto& row : table)
+        for (auto& p : row.presses) at.emplace_back(f, &p), f += p.gap;
+    const int frames = f + 10;
+    Scenario s;
+    s.screen(480, 270).frames(frames).atChapter(Step::Capital).watch("seen", seenWatch);
+    // The pause menu opens on its first page.
+    s.call(5, [] { Game::inst->state->menu = 0; });
+    for (auto& [frame, p] : at) s.keyDown(frame, p->sym).keyUp(frame + 2, p->sym);
+    auto r = play::play(s);
+    auto& seen = r.watches["seen"];
+    ASSERT_EQ(seen.size(), size_t(frames)) << r.text();
+    ASSERT_GE(parse(seen[FIRST - 1]).team, 2) << "Deza and Vadid in the party: " << seen[FIRST - 1];
+    for (auto& [frame, p] : at) {
+        const int settled = frame + p->gap - 2;
+        Seen before = parse(seen[size_t(frame - 1)]), held = parse(seen[size_t(frame + 1)]), after = parse(seen[size_t(settled)]);
+        std::string fault = p->held ? p->held(held) : "";
+        if (fault.empty() && p->after) fault = p->after(before, after);
+        EXPECT_EQ(fault, "") << p->word << " (key " << SDL_GetKeyName(p->sym) << ") at frame " << frame << ": " << seen[size_t(frame - 1)]
+                             << " / " << seen[size_t(frame + 1)] << " / " << seen[size_t(settled)];
+    }
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+}  // namespace readme_keys_play_test
