@@ -429,29 +429,12 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     s.watch("framing", framing);
     s.watch("above", [] { return std::string(seenFromAbove2d() ? "2d" : "-"); });
     s.watch("side", sideFraming);
-// without an opaque pixel. No placeholder is drawn for content the sample lacks (a 3D model's
-// missing animation, model or texture). In a 2D level seen from above: no straight shore where
-// water meets the grass (the antik ponds were blue rectangles cut out of it), the hero wholly in
-// the view, clear of the HUD's panels and the boss bar, and in the boss rooms mended for it the
-// boss whose bar is shown too (the north cavern's golem waited out of the view, under the bar, as
-// the hero came in). In a side view: at most three rows of blocks in ten one colour across (the
-// ridge, the climb, the rooftops and the flight showed an empty dotted sky over a strip of
-// ground). A 3D top-down level closed so shows no pale sky past its ground on the picture's sides
-// and bottom, nor anywhere in a hall, at its start and with the hero at two corners of where he
-// walks (the weapon hearth was a plate floating in the sky, the wind valley showed it in a band
-// along the bottom; the hearth, the library and the catacombs walled round their start only
-// showed it past their side walls); its hero stands inside the start's picture with his colours on
-// his body, no fir or ridge between him and the camera (the Foreland's start and the light works'
-// hid him behind a fir, the wind valley's behind its ridge).
-// without an opaque pixel. In a 2D level seen from above: no straight shore where water meets the
-// grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
-// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss too (the north
-// cavern's golem waited out of the view, under the bar, as the hero came in; the arena's Vadid
-// under the bar, the laboratory's Reno out of the view above it). In a side view: at most three
-// rows of blocks in ten one colour across (the ridge, the climb, the rooftops and the flight showed
-// an empty dotted sky over a strip of ground), and no straight side of a pool where lava meets
-// stone (the sewers' pit was a rectangle of lava cut into the rock; the surface lies flat, and the
-// lava of the levels seen from above meets the fortresses' walls, which are built straight).
+    s.watch("framing3d", [] { return play::framing3d(960, 540); });
+    // A cell's side on the screen, in pixels.
+    s.watch("tile", [] {
+        Game* g = Game::inst.get();
+        return g && g->level && g->sfx ? std::to_string(std::lround(g->level->cellSize * g->sfx->get_zoom())) : std::string("0");
+    });
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
             std::string arg = levels[i];
