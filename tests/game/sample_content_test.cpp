@@ -709,7 +709,7 @@ TEST_F(SampleContent, ResourceCheckNamesTheSourceOfAMissingFile) {
         {"past/monsters/rat.png", "samples/content/data/monsters.sheet", "the row names the file"},
         {"present/monsters/sdragon.png", "src/game/FrameEntries.cpp", "the frame catalogue's sheet"},
         {"futur/objects/deflector/Model.FBX", "samples/content/levels/Glitch.level", "the model of Deflector", "active Deflector"},
-        {"futur/maps/foreland/hearth.FBX", "samples/content/levels/WeaponHearth.level", "the placed object's model", "6 6 hearth"},
+        {"futur/maps/foreland/hearth.FBX", "samples/content/levels/WeaponHearth.level", "the placed object's model", "16 6 hearth"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path);
