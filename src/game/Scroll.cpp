@@ -21,9 +21,13 @@
 #include "h3d/scene/Scene.h"
 #include "hxd/Math.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "map/fx/Scene.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
+#include "ui/Bar.h"
+#include "ui/UI.h"
 
 QV_REFLECT(Scroll, "Scroll") {
     b.field("x", &Scroll::x);
@@ -57,6 +61,16 @@ bool isAction(const map::Trigger& t, Action::Index i) { return t.action && t.act
 bool isAnchor(const map::Trigger& t, const char* name) {
     return isAction(t, Action::Anchor) && !t.action->params.empty() && t.action->params[0].isString() &&
            t.action->params[0].asString() == rt::String(name);
+}
+
+// The distance factor at which the 3D camera, aimed half-way between the hero and a boss dx, dy
+// tiles from him, shows both below the boss bar. At the factor 1 the screen holds 4.47 tiles each
+// way of its middle up and down and 7.95 across (a field of view of 23 degrees seen from 21.95
+// tiles); the ground's depth shows at 0.64 of its length and a figure's height (2.6 for a boss) at
+// 0.77 of it; the bar's band and a margin take the top fifth of the upper half.
+double bossFrameDistance(double dx, double dy) {
+    double up = std::abs(dy) / 2 * 0.64 + 2.6 * 0.77, side = std::abs(dx) / 2 + 1;
+    return std::clamp(std::max(up / (0.72 * 4.47), side / (0.9 * 7.95)), 1.0, 1.8);
 }
 
 }  // namespace
@@ -149,6 +163,21 @@ void Scroll::update(double dt) {
     event->update(dt);
 }
 
+const ent::Entity* Scroll::framedBoss() const {
+    if (!futur() || game->mode != Game::TopDown || !game->level || game->level->hasFlag(HighCamera) || game->level->hasFlag(StreetCamera) ||
+        !follow || follow.get() != game->hero.get() || !follow->sprite || !game->ui || !game->ui->bossBar || !game->ui->bossBar->visible)
+        return nullptr;
+    const ent::Entity* best = nullptr;
+    double bestD = 16 * 16;
+    for (auto& e : game->entities) {
+        auto* f = dynamic_cast<ent::FighterBase*>(e.get());
+        if (!f || e->isRemoved() || !f->isBoss() || !e->sprite || !e->sprite->get_visible() || e->sprite->get_alpha() <= 0) continue;
+        double dx = e->sprite->x - follow->sprite->x, dy = e->sprite->y - follow->sprite->y, d = dx * dx + dy * dy;
+        if (d < bestD) bestD = d, best = e.get();
+    }
+    return best;
+}
+
 void Scroll::followRule(double dt, double aimDy) {
     using scroll_camera::ease;
     if (!follow || !follow->sprite) return;
@@ -156,6 +185,14 @@ void Scroll::followRule(double dt, double aimDy) {
     decalX = ease(decalX, followDecalX, p);
     decalY = ease(decalY, followDecalY, p);
     double ax = follow->sprite->x + decalX, ay = follow->sprite->y + aimDy + decalY, az = follow->sprite->get_z();
+    // A boss in the room: the aim half-way to him, the camera drawn back until both show.
+    double zoom = 1;
+    if (const ent::Entity* boss = framedBoss()) {
+        double dx = boss->sprite->x - follow->sprite->x, dy = boss->sprite->y - follow->sprite->y;
+        ax += dx / 2, ay += dy / 2;
+        zoom = scroll_camera::bossFrameDistance(dx, dy);
+    }
+    bossZoom_ = ease(bossZoom_, zoom, std::pow(0.92, dt));
     x = ease(x, ax, g);
     y = ease(y, ay, g);
     z = ease(z, az, g);
@@ -347,6 +384,8 @@ void Scroll::place3d(double dt, Rule rule) {
     rt::String id = level.id();
     bool worldMap = id == rt::String("WorldMap");
     auto setUp = [c](double ux, double uy, double uz) { c->up->set(ux, uy, uz, 1); };
+    // Drawn back to frame a boss, the world keeps the curve it shows at the standard distance.
+    double drawBack = 1;
     if (rule == Rule::Shooter) {
         c->target->set(x, y, z);
         c->pos->set(x, (y + 10) * d, (z + 36) * d);
@@ -375,10 +414,13 @@ void Scroll::place3d(double dt, Rule rule) {
         c->pos->set(x, y + 16.91 * 0.8 * d + cameraDY, z + 13.991 * 0.8 * d);
         setUp(0, 0, 1);
     } else {
+        d *= bossZoom_;
+        drawBack = bossZoom_;
         c->target->set(x, y, z + 0.71);
         c->pos->set(x, y + 16.91 * d + cameraDY, z + 13.991 * d);
         setUp(0, 0, 1);
     }
+    if (auto* l3 = dynamic_cast<map::ZLevel3d*>(&level); l3 && l3->deform) l3->deform->drawBack = drawBack;
     c->update();
     camRecal();
 }

@@ -76,6 +76,11 @@ private:
     enum class Rule { None, Follow, Street, Shooter, Platform };
     // 7 after the ordinary platform camera ran this update, 0 otherwise.
     int minTop_ = 0;
+    // The 3D camera's distance factor over `curDist` that frames a boss with the hero, eased.
+    double bossZoom_ = 1;
+    // The boss the 3D top-down camera frames with the hero it follows: while the boss bar shows,
+    // the nearest boss in sight within 16 tiles of him; null otherwise.
+    const ent::Entity* framedBoss() const;
 
     h3d::Camera* camera() const;
     bool futur() const;

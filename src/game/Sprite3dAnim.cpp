@@ -362,10 +362,26 @@ void Sprite3d::showMissing(const rt::String& name, const OptionsRef& opts) {
         else
             end();
     };
-    if (name == "move" || name.empty() || kind.tag == ent::EntityKind::ESlot || isPlaceholderBox(obj.get()))
-        return endUnlabelled();
+    if (name == "move" || name.empty() || kind.tag == ent::EntityKind::ESlot) return endUnlabelled();
     setCurrentName(name);
     if (!game || !game->ui || !game->ui->s2d) return endUnlabelled();
+    auto link = sprite3d_anim::linkOf(this);
+    if (isPlaceholderBox(obj.get())) {
+        // The box keeps the animation's name and time (what plays and when it ends, as a label's
+        // would), with no word drawn over it.
+        if (WaitEvent* q = game->event.get())
+            q->waitUntil([link, current = currentAnimObj, opts, q, left = opts->speed > 0 ? 2.0 : -1.0](double) mutable {
+                Sprite3d* s = link->s;
+                if (!s || s->currentAnimObj != current) return true;
+                if (left < 0) return false;
+                left -= hxd::Timer::deltaT * q->timeSpeed;
+                if (left >= 0) return false;
+                if (opts->onEnd) opts->onEnd();
+                return true;
+            });
+        if (obj->currentAnimation) obj->currentAnimation->onAnimEnd = noEnd();
+        return;
+    }
     auto label = rt::create<h2d::Text>(game->ui->getFont(), game->ui->s2d);
     label->set_text(name);
     notePlaceholder("missing animation \"" + name.utf8() + "\" of model " +
@@ -373,7 +389,6 @@ void Sprite3d::showMissing(const rt::String& name, const OptionsRef& opts) {
     label->dropShadow = h2d::Text::DropShadow{1, 1, 0, 0.5};
     animText = label;
     placeLabel(*label);
-    auto link = sprite3d_anim::linkOf(this);
     // One entry follows the label: it goes after 2 s of frame time (when the animation runs), and
     // its end is called then. The label's time is counted here rather than by a timer of its own,
     // which held the label, gone with its sprite, for the rest of the 2 s (into the next level).

@@ -827,7 +827,7 @@ struct Interp::Exec {
         Interp& in;
         size_t at;
         bool armed = true;
-        ~ArgArea() {
+        [[gnu::always_inline]] ~ArgArea() {
             if (armed) in.dropTo(at);
         }
     };
@@ -1142,10 +1142,10 @@ struct Interp::Exec {
         return table[size_t(op)][used ? 1 : 0];
     }
 
-    // ++ and -- of a variable in place holding an int.
-    template <int Delta, bool Prefix>
+    // ++ and -- of a variable in place holding an int; Local: a frame slot itself.
+    template <int Delta, bool Prefix, bool Local>
     static Value stepLocal(Interp& in, const Expr& e) {
-        Value& v = in.varRef(*e.e1.get());
+        Value& v = Local ? in.slot(e.e1.get()->slot) : in.varRef(*e.e1.get());
         if (!v.isInt()) [[unlikely]] return unopSlow(in, e);
         int32_t old = v.asInt();
         int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
@@ -1221,8 +1221,10 @@ struct Interp::Exec {
         }
     }
 
+    // (Flattened: the assignment inline, which the compiler leaves out of line in the larger
+    // handlers otherwise.)
     template <bool Used>
-    static Value storeAt(Value& f, Value& v) {
+    [[gnu::always_inline, gnu::flatten]] static Value storeAt(Value& f, Value& v) {
         if constexpr (Used) {
             f = v;
             return v;
@@ -1578,8 +1580,10 @@ struct Interp::Exec {
 
     // The field an EField node names on the object in its frame slot, in place; null when the
     // object is no plain anonymous object holding it.
+    // Local: the object is known to be in a frame slot itself.
+    template <bool Local = false>
     [[gnu::always_inline]] static Value* slotField(Interp& in, const Expr& t) {
-        const Value& o = in.varRef(*t.e1.get());
+        const Value& o = Local ? in.slot(t.e1.get()->slot) : in.varRef(*t.e1.get());
         if (Value* f = hintedField(o, t)) return f;
         if (rt::Anon* a = plainFields(o)) return fieldAt(*a, t);
         return nullptr;
@@ -1601,12 +1605,12 @@ struct Interp::Exec {
 
     // object.field op= numeric operand, for Op 0 to 10, the object in a frame slot; or, Same,
     // object.field = object.field op numeric operand.
-    template <int Op, int B, bool Used, bool Same>
+    template <int Op, int B, bool Used, bool Same, bool Local>
     static Value updateFieldNum(Interp& in, const Expr& e) {
         const Expr* operand = e.e2.get();
         if constexpr (Same) operand = operand->e2.get();
         Num b = numOperand<B>(in, *operand);
-        if (Value* f = slotField(in, *e.e1.get())) {
+        if (Value* f = slotField<Local>(in, *e.e1.get())) {
             Num r = numArith<Op>(Num::of(*f), b);
             if (!r.none()) [[likely]] {
                 *f = r.value();
@@ -1617,21 +1621,24 @@ struct Interp::Exec {
         return e.slow(in, e);
     }
 
-    template <int Op, bool Same>
+    template <int Op, bool Same, bool Local>
     static constexpr std::array<Fn, 8> updateFieldNumRow() {
-        return {updateFieldNum<Op, 0, false, Same>, updateFieldNum<Op, 1, false, Same>,
-                updateFieldNum<Op, 2, false, Same>, updateFieldNum<Op, 3, false, Same>,
-                updateFieldNum<Op, 0, true, Same>,  updateFieldNum<Op, 1, true, Same>,
-                updateFieldNum<Op, 2, true, Same>,  updateFieldNum<Op, 3, true, Same>};
+        return {updateFieldNum<Op, 0, false, Same, Local>, updateFieldNum<Op, 1, false, Same, Local>,
+                updateFieldNum<Op, 2, false, Same, Local>, updateFieldNum<Op, 3, false, Same, Local>,
+                updateFieldNum<Op, 0, true, Same, Local>,  updateFieldNum<Op, 1, true, Same, Local>,
+                updateFieldNum<Op, 2, true, Same, Local>,  updateFieldNum<Op, 3, true, Same, Local>};
     }
 
-    template <bool Same>
+    // By operator, then operand shape and use; Local when the object is in a frame slot itself.
+    template <bool Same, bool Local>
     static const std::array<std::array<Fn, 8>, 11>& updateFields() {
         static constexpr std::array<std::array<Fn, 8>, 11> table = {
-            updateFieldNumRow<0, Same>(), updateFieldNumRow<1, Same>(), updateFieldNumRow<2, Same>(),
-            updateFieldNumRow<3, Same>(), updateFieldNumRow<4, Same>(), updateFieldNumRow<5, Same>(),
-            updateFieldNumRow<6, Same>(), updateFieldNumRow<7, Same>(), updateFieldNumRow<8, Same>(),
-            updateFieldNumRow<9, Same>(), updateFieldNumRow<10, Same>(),
+            updateFieldNumRow<0, Same, Local>(), updateFieldNumRow<1, Same, Local>(),
+            updateFieldNumRow<2, Same, Local>(), updateFieldNumRow<3, Same, Local>(),
+            updateFieldNumRow<4, Same, Local>(), updateFieldNumRow<5, Same, Local>(),
+            updateFieldNumRow<6, Same, Local>(), updateFieldNumRow<7, Same, Local>(),
+            updateFieldNumRow<8, Same, Local>(), updateFieldNumRow<9, Same, Local>(),
+            updateFieldNumRow<10, Same, Local>(),
         };
         return table;
     }
@@ -1703,6 +1710,7 @@ struct Interp::Exec {
                 if (b < 0) return nullptr;
                 bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
                 bool toField = t.kind == ExprKind::EField && inPlace(*t.e1);
+                bool localObject = toField && t.e1->access == VarAccess::Local;
                 if (e.op == 19 && toSlot && b == kNumNode) {
                     const Expr& v = *e.e2;
                     if (v.kind == ExprKind::EBinop && v.op <= 4 && numShape(*v.e1) == kNumSlot) {
@@ -1718,7 +1726,8 @@ struct Interp::Exec {
                     // object.field = object.field op value: the field found once.
                     const Expr& v = *e.e2;
                     size_t i = size_t((used ? 4 : 0) + numShape(*v.e2));
-                    return withSlow(updateFields<true>()[size_t(v.op)][i]);
+                    return withSlow(localObject ? updateFields<true, true>()[size_t(v.op)][i]
+                                                : updateFields<true, false>()[size_t(v.op)][i]);
                 }
                 if (e.op == 19 && toField) {
                     static constexpr std::array<Fn, 8> table = {
@@ -1733,7 +1742,9 @@ struct Interp::Exec {
                         updateLocalNumRow<8>(), updateLocalNumRow<9>(), updateLocalNumRow<10>(),
                     };
                     size_t i = size_t((used ? 4 : 0) + b);
-                    return withSlow(toSlot ? locals[size_t(e.op - 21)][i] : updateFields<false>()[size_t(e.op - 21)][i]);
+                    if (toSlot) return withSlow(locals[size_t(e.op - 21)][i]);
+                    return withSlow(localObject ? updateFields<false, true>()[size_t(e.op - 21)][i]
+                                                : updateFields<false, false>()[size_t(e.op - 21)][i]);
                 }
                 return nullptr;
             }
@@ -1794,20 +1805,33 @@ struct Interp::Exec {
         return Value(!v.isTrue());
     }
 
-    // The element at an int index of an array; null when the value is no array or the index no
-    // int in its range (the caller then goes the generic way).
-    [[gnu::always_inline]] static const Value* element(const Value& a, Num i) {
-        if (!i.isInt() || a.type() != Type::Array) return nullptr;
-        auto& items = static_cast<rt::Array*>(a.object())->items;
-        size_t k = size_t(uint32_t(i.i()));
-        return k < items.size() ? &items[k] : nullptr;
+    // The int a numeric operand gives (read in place for a constant or a frame slot); false when
+    // it gives no int.
+    template <int Shape>
+    [[gnu::always_inline]] static bool intOperand(Interp& in, const Expr& x, int32_t& out) {
+        if constexpr (Shape == kNumConst || Shape == kNumSlot) {
+            const Value& v = Shape == kNumConst ? x.value : in.slot(x.slot);
+            if (!v.isInt()) return false;
+            out = v.asInt();
+        } else {
+            Num n = numOperand<Shape>(in, x);
+            if (!n.isInt()) return false;
+            out = n.i();
+        }
+        return true;
     }
 
     // a[i] with the array in place and a numeric index, which reads nothing it could change.
     template <int B>
     static Value index(Interp& in, const Expr& e) {
-        Num i = numOperand<B>(in, *e.e2.get());
-        if (const Value* v = element(in.varRef(*e.e1.get()), i)) [[likely]] return *v;
+        int32_t i;
+        if (intOperand<B>(in, *e.e2.get(), i)) [[likely]] {
+            const Value& a = in.varRef(*e.e1.get());
+            if (a.type() == Type::Array) [[likely]] {
+                auto& items = static_cast<rt::Array*>(a.object())->items;
+                if (size_t(uint32_t(i)) < items.size()) [[likely]] return items[size_t(uint32_t(i))];
+            }
+        }
         return indexSlow(in, e);
     }
 
@@ -1825,7 +1849,11 @@ struct Interp::Exec {
         const Expr& t = *e.e1.get();
         Num i = numOperand<B>(in, *t.e2.get());
         Value& a = in.varRef(*t.e1.get());
-        if (const Value* at = element(a, i)) return storeAt<Used>(*const_cast<Value*>(at), v);
+        if (i.isInt() && a.type() == Type::Array) [[likely]] {
+            auto& items = static_cast<rt::Array*>(a.object())->items;
+            size_t k = size_t(uint32_t(i.i()));
+            if (k < items.size()) [[likely]] return storeAt<Used>(items[k], v);
+        }
         Value held = a;
         Value index = i.none() ? in.expr(*t.e2.get()) : i.value();
         in.indexSet(held, index, v);
@@ -1899,8 +1927,13 @@ struct Interp::Exec {
                 if (!e.stdOp) return generic;
                 const Expr& t = *e.e1;
                 if (e.op <= kDecr && inPlace(t)) {
-                    if (e.op == kIncr) return e.prefix ? stepLocal<1, true> : stepLocal<1, false>;
-                    return e.prefix ? stepLocal<-1, true> : stepLocal<-1, false>;
+                    static constexpr Fn steps[2][2][2] = {
+                        {{stepLocal<-1, false, false>, stepLocal<-1, false, true>},
+                         {stepLocal<-1, true, false>, stepLocal<-1, true, true>}},
+                        {{stepLocal<1, false, false>, stepLocal<1, false, true>},
+                         {stepLocal<1, true, false>, stepLocal<1, true, true>}},
+                    };
+                    return steps[e.op == kIncr][e.prefix][t.access == VarAccess::Local];
                 }
                 if (e.op <= kDecr && t.kind == ExprKind::EField && inPlace(*t.e1)) {
                     if (e.op == kIncr) return e.prefix ? stepField<1, true> : stepField<1, false>;

@@ -284,16 +284,20 @@ private:
     static const Expr* oneStatement(const Expr* body);
     // Frames live on one stack of values: the running function's slots are [base_, top_).
     void pushFrame(int32_t size);
-    void popFrames(size_t base, size_t top) {
-        // Cleared from the top down; a value's destructor never runs a script, so the stack stays put.
-        while (top_ > top) stack_[--top_] = rt::Value();
+    [[gnu::always_inline]] void popFrames(size_t base, size_t top) {
+        dropTo(top);
         base_ = base;
     }
     [[gnu::always_inline]] void growStack(size_t need) {
         if (need > stack_.size()) [[unlikely]] stack_.resize(std::max(need, stack_.size() * 2 + 64));
     }
-    void dropTo(size_t at) {
-        while (top_ > at) stack_[--top_] = rt::Value();
+    // Clears the slots from the top down to `at`; a value's destructor never runs a script, so
+    // the stack stays put meanwhile.
+    [[gnu::always_inline]] void dropTo(size_t at) {
+        rt::Value* s = stack_.data();
+        size_t t = top_;
+        while (t > at) s[--t].clear();
+        top_ = t;
     }
     // Puts back the frames, the running closure, the depth and the call nesting however a run or a
     // call ends, so that a failure caught by the game leaves the interpreter as it was.

@@ -29,10 +29,16 @@ public:
     Value(uint32_t) = delete;
 
     // Copy, move and clear are inline for null, booleans, ints and floats (the common case in
-    // scripts); strings and objects take the out-of-line paths.
+    // scripts), copies and assignments for objects too; strings take the out-of-line paths.
     Value(const Value& o) noexcept : type_(o.type_) {
-        if (type_ < Type::String) u_.raw = o.u_.raw;
-        else copyFrom(o);
+        if (type_ < Type::String) {
+            u_.raw = o.u_.raw;
+        } else if (type_ > Type::String) {
+            u_.o = o.u_.o;
+            u_.o->retain();
+        } else {
+            copyFrom(o);
+        }
     }
     Value(Value&& o) noexcept : type_(o.type_) {
         if (type_ == Type::String) {
@@ -42,9 +48,15 @@ public:
             o.type_ = Type::Null;
         }
     }
-    // Objects are copied and moved in place too; the old object is released last, as its
-    // destructor may drop what `o` lives in.
+    // Objects are copied and moved in place too, past the first test that keeps plain values'
+    // assignments as short as they were; the old object is released last, as its destructor may
+    // drop what `o` lives in.
     Value& operator=(const Value& o) noexcept {
+        if (type_ < Type::String && o.type_ < Type::String) {
+            type_ = o.type_;
+            u_.raw = o.u_.raw;
+            return *this;
+        }
         if (type_ != Type::String && o.type_ != Type::String) {
             if (o.type_ > Type::String) o.u_.o->retain();
             Object* old = type_ > Type::String ? u_.o : nullptr;
@@ -56,6 +68,12 @@ public:
         return assignSlow(o);
     }
     Value& operator=(Value&& o) noexcept {
+        if (type_ < Type::String && o.type_ != Type::String && this != &o) {
+            type_ = o.type_;
+            u_.raw = o.u_.raw;
+            o.type_ = Type::Null;
+            return *this;
+        }
         if (type_ != Type::String && o.type_ != Type::String && this != &o) {
             Object* old = type_ > Type::String ? u_.o : nullptr;
             type_ = o.type_;
@@ -115,11 +133,13 @@ public:
     // enumeration name.
     String typeName() const;
 
-private:
+    // Makes the value null, releasing what it held.
     void clear() noexcept {
         if (type_ >= Type::String) clearSlow();
         type_ = Type::Null;
     }
+
+private:
     void clearSlow() noexcept;
     void copyFrom(const Value& o) noexcept;
     void moveStringFrom(Value& o) noexcept;

@@ -349,16 +349,40 @@ TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
     EXPECT_GT(objects, 0);
 }
 
-// The cells of a level row that its tiles make solid, each by the name of its layer ("" when free).
-std::vector<std::string> solidCells(const Value& row) {
+// The cells of a level row that its tiles make solid, each by the name of its layer ("" when free);
+// with `objects`, also those its placed objects' tiles make solid (a tree's trunk).
+std::vector<std::string> solidCells(const Value& row, bool objects = false) {
     int width = member(row, "width").toInt(), height = member(row, "height").toInt();
     std::vector<std::string> solid(size_t(width * height));
     for (auto& layer : items(member(row, "layers"))) {
         Value p = cdb::Types::getLayer(member(row, "props"), member(layer, "name").asString());
-        if (text(member(p, "mode")) == "objects") continue;
         Value data = member(layer, "data");
-        Value tileProps = cdb::member(cdb::Types::getTileset(Value(), *Data::levelData, member(data, "file").asString()), "props");
+        Value tileset = cdb::Types::getTileset(Value(), *Data::levelData, member(data, "file").asString());
+        Value tileProps = cdb::member(tileset, "props");
         auto values = cdb::Types::decodeTileLayer(member(data, "data").asString());
+        if (text(member(p, "mode")) == "objects") {
+            if (!objects) continue;
+            // Each object covers its set's cells from the cell nearest its pixel place.
+            int stride = member(tileset, "stride").toInt();
+            std::map<int, std::pair<int, int>> sizes;
+            for (auto& set : items(member(tileset, "sets")))
+                if (text(member(set, "t")) == "object")
+                    sizes[member(set, "x").toInt() + member(set, "y").toInt() * stride] = {member(set, "w").toInt(), member(set, "h").toInt()};
+            for (size_t i = 1; i + 2 < values.size(); i += 3) {
+                int id = values[i + 2] & 0x7FFF;
+                auto size = sizes.find(id);
+                if (size == sizes.end()) continue;
+                int cx = int(std::floor((values[i] & 0x7FFF) / 16.0 + 0.5)), cy = int(std::floor((values[i + 1] & 0x7FFF) / 16.0 + 0.5));
+                for (int k = 0; k < size->second.first; k++)
+                    for (int j = 0; j < size->second.second; j++) {
+                        int x = cx + k, y = cy + j;
+                        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                        if (text(member(tileProps.as<Array>()->get(id + k + j * stride), "collide")) == "Full")
+                            solid[size_t(x + y * width)] = text(member(layer, "name"));
+                    }
+            }
+            continue;
+        }
         for (size_t i = 0; i < values.size() && i < solid.size(); i++) {
             if (values[i] == 0) continue;
             std::string kind = text(member(tileProps.as<Array>()->get(values[i] - 1), "collide"));
@@ -685,7 +709,7 @@ TEST_F(SampleContent, ResourceCheckNamesTheSourceOfAMissingFile) {
         {"past/monsters/rat.png", "samples/content/data/monsters.sheet", "the row names the file"},
         {"present/monsters/sdragon.png", "src/game/FrameEntries.cpp", "the frame catalogue's sheet"},
         {"futur/objects/deflector/Model.FBX", "samples/content/levels/Glitch.level", "the model of Deflector", "active Deflector"},
-        {"futur/maps/foreland/hearth.FBX", "samples/content/levels/WeaponHearth.level", "the placed object's model", "6 6 hearth"},
+        {"futur/maps/foreland/hearth.FBX", "samples/content/levels/WeaponHearth.level", "the placed object's model", "16 6 hearth"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path);
@@ -1106,6 +1130,22 @@ TEST_F(SampleContent, TheFuturesEffectsHaveTheirOwnModels) {
     }
 }
 
+// Calls `visit(row, level, time)` for each variant of a level drawn top-down in 2D (not the 3D
+// period), and gives how many there were.
+template <class Visit>
+int eachTopDownVariant(Visit visit) {
+    int levels = 0;
+    for (auto& row : Data::levelData->all->items) {
+        int time = member(row, "time").toInt();
+        std::string level = text(member(row, "level"));
+        Value entry = Data::levelEntry->resolve(Value(String(level)), true);
+        if (time == 2 || entry.isNull() || member(entry, "kind").toInt() != Game::TopDown) continue;
+        levels++;
+        visit(row, level, time);
+    }
+    return levels;
+}
+
 // The view stops at a level's top and left edges, so the HUD's panels in the screen's top left
 // corner (the status panel with its life tab, the menu icon at its right edge and the power gauge
 // under it, as UI::init places them) lie over the level's top left corner. In the 2D top-down
@@ -1117,16 +1157,16 @@ TEST_F(SampleContent, NothingAPlayerNeedsLiesUnderTheHudPanelsInATopDownLevelsCo
     struct Rect {
         double x0, y0, x1, y1;
         bool meets(const Rect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-        bool inside(const std::vector<Rect>& all) const {
-            // Wholly covered: every quarter of it lies in a panel (the panels overlap one another).
-            for (double fx : {0.25, 0.75})
-                for (double fy : {0.25, 0.75}) {
-                    double px = x0 + (x1 - x0) * fx, py = y0 + (y1 - y0) * fy;
-                    bool in = false;
-                    for (auto& r : all) in = in || (px > r.x0 && px < r.x1 && py > r.y0 && py < r.y1);
-                    if (!in) return false;
+        // The share of it that the panels cover, sampled on a grid (the panels overlap one another).
+        double shareIn(const std::vector<Rect>& all) const {
+            constexpr int N = 32;
+            int in = 0;
+            for (int i = 0; i < N; i++)
+                for (int j = 0; j < N; j++) {
+                    double px = x0 + (x1 - x0) * (i + 0.5) / N, py = y0 + (y1 - y0) * (j + 0.5) / N;
+                    in += std::any_of(all.begin(), all.end(), [&](const Rect& r) { return px > r.x0 && px < r.x1 && py > r.y0 && py < r.y1; });
                 }
-            return true;
+            return double(in) / (N * N);
         }
     };
     const Rect hudPanels[] = {{0, 0, 57, 25}, {52, 7, 67, 23}, {2, 27, 51, 39}};  // HUD pixels
@@ -1145,14 +1185,8 @@ TEST_F(SampleContent, NothingAPlayerNeedsLiesUnderTheHudPanelsInATopDownLevelsCo
         for (auto& r : hudPanels) out.push_back({r.x0 * scale, r.y0 * scale, r.x1 * scale, r.y1 * scale});
         return out;
     };
-    int levels = 0;
     std::vector<std::string> faults;
-    for (auto& row : Data::levelData->all->items) {
-        int time = member(row, "time").toInt();
-        std::string level = text(member(row, "level"));
-        Value entry = Data::levelEntry->resolve(Value(String(level)), true);
-        if (time == 2 || entry.isNull() || member(entry, "kind").toInt() != Game::TopDown) continue;
-        levels++;
+    int levels = eachTopDownVariant([&](const Value& row, const std::string& level, int time) {
         std::string name = level + "." + std::to_string(time);
         auto panels = panelsIn(time, level);
         auto under = [&](const Rect& r) {
@@ -1185,18 +1219,110 @@ TEST_F(SampleContent, NothingAPlayerNeedsLiesUnderTheHudPanelsInATopDownLevelsCo
                 faults.push_back(name + ": trigger of action " + std::to_string(a) + " at " + std::to_string(x) + "," +
                                  std::to_string(y));
         }
+        // A hero standing on a free cell shows a figure a cell wide from his feet in it to a cell
+        // above (as far as the screen's top edge). With three quarters of it under the panels only
+        // a sliver of him shows and the player no longer sees where he stands or which way he
+        // faces; with a third showing (his feet and a side, a cell further from the corner) he
+        // still does.
         int width = member(row, "width").toInt();
         auto solid = solidCells(row);
         for (int y = 0; y < 4; y++)
-            for (int x = 0; x < 6 && x < width; x++)
-                if (size_t(x + y * width) < solid.size() && solid[size_t(x + y * width)].empty() &&
-                    Rect{double(x), double(y), double(x + 1), double(y + 1)}.inside(panels))
-                    faults.push_back(name + ": free cell " + std::to_string(x) + "," + std::to_string(y) + " wholly hidden");
-    }
+            for (int x = 0; x < 6 && x < width; x++) {
+                if (size_t(x + y * width) >= solid.size() || !solid[size_t(x + y * width)].empty()) continue;
+                double hidden = Rect{double(x), std::max(0.0, y - 1.0), double(x + 1), double(y + 1)}.shareIn(panels);
+                if (hidden >= 0.75)
+                    faults.push_back(name + ": free cell " + std::to_string(x) + "," + std::to_string(y) + " " +
+                                     std::to_string(int(hidden * 100)) + "% hidden");
+            }
+    });
     EXPECT_GE(levels, 40);
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " under the HUD's panels:" << all;
+}
+
+// The 2D view stops at a level's edges and is pushed out of its ScrollStop triggers, so a hero
+// standing in a cell at one of them would show part of his figure (half a cell wider than his
+// feet on each side, a cell taller) off the screen. In every 2D top-down variant, no cell the hero
+// walks to from an anchor (through free cells, a door's cells leading out) lies on the map's edge
+// or in or beside a ScrollStop trigger; the door cells themselves may (he leaves as he enters).
+// Nor does he walk onto a tile that hides him (a tree's crown) drawn cell by cell in a tile layer:
+// each of its rows sorts by its own line, so the hero walking behind it stands over the crown;
+// such a tree stands in a layer of objects, sorted by its trunk's foot.
+TEST_F(SampleContent, NoCellAHeroWalksToLiesAtTheEdgeOfTheViewOrUnderACrownDrawnCellByCell) {
+    std::vector<Value> collideRows = Data::collide->all->items;
+    std::vector<std::string> faults;
+    int levels = eachTopDownVariant([&](const Value& row, const std::string& level, int time) {
+        std::string name = level + "." + std::to_string(time);
+        int width = member(row, "width").toInt(), height = member(row, "height").toInt();
+        size_t cells = size_t(width * height);
+        // Blocked: a Full tile, unless the collision layer says otherwise; or the layer's Full.
+        auto solid = solidCells(row, true);
+        std::vector<bool> blocked(cells);
+        for (size_t k = 0; k < cells; k++) blocked[k] = k < solid.size() && !solid[k].empty();
+        String collide = member(row, "collide").asString();
+        if (collide.length() > 0) {
+            auto kinds = cdb::Types::decodeLayer(collide, collideRows);
+            for (size_t k = 0; k < kinds.size() && k < cells; k++) {
+                std::string id = text(member(kinds[k], "id"));
+                if (!id.empty() && id != "No") blocked[k] = id == "Full";
+            }
+        }
+        std::vector<bool> unseen(cells), door(cells);
+        std::vector<size_t> todo;
+        for (auto& t : items(member(row, "triggers"))) {
+            auto action = items(member(t, "action"));
+            int a = action.empty() ? -1 : action[0].toInt();
+            int x0 = member(t, "x").toInt(), y0 = member(t, "y").toInt();
+            for (int y = y0; y < y0 + member(t, "height").toInt() && y < height; y++)
+                for (int x = x0; x < x0 + member(t, "width").toInt() && x < width; x++) {
+                    if (x < 0 || y < 0) continue;
+                    size_t k = size_t(x + y * width);
+                    if (a == Action::ScrollStop) unseen[k] = true;
+                    if (a == Action::Goto || a == Action::Goto2) door[k] = true;
+                    if (a == Action::Anchor) todo.push_back(k);
+                }
+        }
+        auto atEdge = [&](int x, int y) {
+            auto out = [&](int i, int j) { return i < 0 || j < 0 || i >= width || j >= height || unseen[size_t(i + j * width)]; };
+            return out(x, y) || out(x - 1, y) || out(x + 1, y) || out(x, y - 1) || out(x, y + 1);
+        };
+        std::vector<bool> reached(cells);
+        std::set<std::string> met;
+        while (!todo.empty()) {
+            size_t k = todo.back();
+            todo.pop_back();
+            if (reached[k] || blocked[k]) continue;
+            reached[k] = true;
+            int x = int(k) % width, y = int(k) / width;
+            if (door[k]) continue;
+            if (atEdge(x, y)) met.insert(std::to_string(x) + "," + std::to_string(y));
+            if (x > 0) todo.push_back(k - 1);
+            if (x + 1 < width) todo.push_back(k + 1);
+            if (y > 0) todo.push_back(k - size_t(width));
+            if (y + 1 < height) todo.push_back(k + size_t(width));
+        }
+        if (!met.empty()) {
+            std::string list;
+            for (auto& c : met) list += " " + c;
+            faults.push_back(name + ": at the edge" + list);
+        }
+        for (auto& layer : items(member(row, "layers"))) {
+            Value p = cdb::Types::getLayer(member(row, "props"), member(layer, "name").asString());
+            if (text(member(p, "mode")) == "objects") continue;
+            Value data = member(layer, "data");
+            auto tileProps = cdb::member(cdb::Types::getTileset(Value(), *Data::levelData, member(data, "file").asString()), "props").as<Array>();
+            auto values = cdb::Types::decodeTileLayer(member(data, "data").asString());
+            for (size_t k = 0; k < values.size() && k < cells; k++)
+                if (values[k] != 0 && reached[k] && member(tileProps->get(values[k] - 1), "hideHero").toInt() != 0)
+                    faults.push_back(name + ": a crown drawn cell by cell in layer " + text(member(layer, "name")) + " at " +
+                                     std::to_string(int(k) % width) + "," + std::to_string(int(k) / width));
+        }
+    });
+    EXPECT_GE(levels, 40);
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << all;
 }
 
 }  // namespace sample_content_test

@@ -154,7 +154,7 @@ TEST_F(TileLevel, LayersDepthsBandsAndShadows) {
     EXPECT_EQ(layerOf(root, layer("over").get()), 5);
     EXPECT_EQ(layerOf(root, layer("water").get()), 5);
     EXPECT_EQ(layerOf(root, layer("lights").get()), 5);
-    EXPECT_EQ(layer("walls")->count(), 30);
+    EXPECT_EQ(layer("walls")->count(), 95);  // the yard's wall round it, the east door left open
     // Animated water, 4 pixels higher in a top-down level; the lights add.
     EXPECT_TRUE(layer("water")->isWater);
     EXPECT_EQ(layer("water")->y, -4);
@@ -200,7 +200,7 @@ TEST_F(TileLevel, KindsSoilSquaresAndJitter) {
     EXPECT_EQ(kind(4, 9), "No");
     EXPECT_EQ(kind(26, 10), "Lift");     // a lift cell: its kind, and no tile drawn
     EXPECT_EQ(kind(2, 17), "Bridge");    // from the collision layer
-    EXPECT_EQ(kind(6, 19), "HalfBottom");
+    EXPECT_EQ(kind(6, 18), "HalfBottom");
     EXPECT_EQ(l->getCollide(2, 12, true).utf8(), "MobOnly");  // an overlay
     EXPECT_EQ(kind(2, 12), "No");
     auto& floor = *l->layers.at(rt::String("floor"));

@@ -424,9 +424,9 @@ void expectNextStep(const Scenario& s, const char* nextLevel) {
 // whose cutscene takes Rariza in, leaves Vadid and sends the party to the capital of the present.
 TEST(PlayTestAdventureChapters, MagiIsland) {
     std::vector<Goal> goals = {
-        walkTo("MagiIsland", 7.5, 11.5), walkTo("MagiIsland", 12.5, 6.5), actToward(SDLK_UP), readAll(),
-        walkTo("MagiIsland", 12.5, 5.5), actToward(SDLK_UP), solveLamps(), readAll(60),
-        walkTo("MagiIsland", 10.5, 5.5), walkTo("MagiIsland", 10.5, 4.4), readAll(),
+        walkTo("MagiIsland", 18.5, 17.5), walkTo("MagiIsland", 23.5, 12.5), actToward(SDLK_UP), readAll(),
+        walkTo("MagiIsland", 23.5, 11.5), actToward(SDLK_UP), solveLamps(), readAll(60),
+        walkTo("MagiIsland", 21.5, 11.5), walkTo("MagiIsland", 21.5, 10.4), readAll(),
         until([] { return inLevel("Capital"); }),
     };
     expectNextStep(chapterCase(Step::MagiIsland, Step::PCapital, 5 + chapters::TURN + 950, goals), "Capital 1");
@@ -533,7 +533,7 @@ TEST(PlayTestAdventureChapters, Labo) {
 // magi island.
 TEST(PlayTestAdventureChapters, Act2) {
     std::vector<Goal> goals = {
-        walkTo("WeaponHearth", 8.5, 8.5), readAll(60), walkTo("WeaponHearth", 8.5, 2.4),
+        walkTo("WeaponHearth", 18.5, 8.5), readAll(60), walkTo("WeaponHearth", 18.5, 2.4),
         until([] { return inLevel("MagiIsland"); }),
     };
     expectNextStep(chapterCase(Step::Act2, Step::GetVadid, 5 + chapters::TURN + 420, goals), "MagiIsland 2");
@@ -543,7 +543,7 @@ TEST(PlayTestAdventureChapters, Act2) {
 // and the machine sends the party to the world map of the present, by the capital.
 TEST(PlayTestAdventureChapters, GetVadid) {
     std::vector<Goal> goals = {
-        walkTo("MagiIsland", 7.5, 11.5), walkTo("MagiIsland", 9.5, 11.5), actToward(SDLK_UP), readAll(),
+        walkTo("MagiIsland", 18.5, 17.5), walkTo("MagiIsland", 20.5, 17.5), actToward(SDLK_UP), readAll(),
         until([] { return inLevel("WorldMap"); }),
     };
     expectNextStep(chapterCase(Step::GetVadid, Step::Keys, 5 + chapters::TURN + 250, goals), "WorldMap 1");

@@ -786,9 +786,9 @@ void stepAway(const std::vector<DarkZido*>& from) {
 
 // One frame of the player at the doubles, in the top-down form: out of reach of a double whose
 // blow is coming (its swing starts, or it may start one, at full alpha with its blow ready), then
-// at one whose swing has passed, sword first; never swinging by the rotator (a blow on it turns
-// the arena). In the side-scrolling form, to the rotator to turn it back. A swing sweeps in the
-// first half second of the double's Attack; the rest of it is its recovery.
+// at one whose swing has passed, sword first; never swinging toward the rotator near him (a blow
+// on it turns the arena). In the side-scrolling form, to the rotator to turn it back. A swing
+// sweeps in the first half second of the double's Attack; the rest of it is its recovery.
 void steerDoubles() {
     static std::map<const void*, int> swingFrom;
     static int frame = 0;
@@ -817,14 +817,20 @@ void steerDoubles() {
         else if (d->sprite->get_alpha() == 1 && !swinging && !ready) targets.push_back(d);
     }
     if (!threats.empty()) return stepAway(threats);
-    // Away from the rotator first (back from the side-scrolling form the hero stands by it).
+    // Off the rotator first (back from the side-scrolling form the hero stands by it).
     auto* r = rotatorOf();
     double byRotator = r ? std::hypot(r->sprite->x - hx, r->sprite->y - hy) : 1e9;
-    if (byRotator < 2.2) {
+    if (byRotator < 1.2) {
         walkTo(hx, r->sprite->y - 3, 0.2);
         play::holdKey(keys.attack, false, SDLK_f);
         return;
     }
+    // A blow at (x, y) that may sweep the rotator: it stands within the sword's reach on that side
+    // of the hero. The doubles wait by the rotator at the arena's wall: a hero who kept off them
+    // there never struck them.
+    auto sweepsRotator = [&](double x, double y) {
+        return r && byRotator < 3.2 && (r->sprite->x - hx) * (x - hx) + (r->sprite->y - hy) * (y - hy) > 0;
+    };
     DarkZido* aim = nullptr;
     for (auto* d : targets)
         if (!aim || distTo(d) < distTo(aim)) aim = d;
@@ -837,7 +843,7 @@ void steerDoubles() {
         return letGo();
     }
     strikeAt(aim->sprite->x, aim->sprite->y, false, 1.1);
-    if (byRotator < 3.2) play::holdKey(keys.attack, false, SDLK_f);
+    if (sweepsRotator(aim->sprite->x, aim->sprite->y)) play::holdKey(keys.attack, false, SDLK_f);
 }
 
 // "hero LIFE FORM d STATE[ rotator] LIFE ... turns N", " won" once no double stands, " over" once

@@ -22,6 +22,7 @@
 #include "map/Level.h"
 #include "map/ZLevel3d.h"
 #include "play/harness.h"
+#include "play/view3d.h"
 #include "ui/UI.h"
 
 namespace jabba_play_test {
@@ -113,14 +114,17 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
         auto l = Game::inst && Game::inst->state ? Game::inst->state->getLevel("JabbaLake") : nullptr;
         return l && l->flags && l->flags->get(rt::String("done")).isTrue() ? "done" : "-";
     });
-    // The hero at the island's top edge, looking at the boss turning at the top corner.
-    s.call(290, [] { place(19, 11, 1); });
+    // The hero at the island's top edge, looking at the boss turning at the top corner: the camera
+    // frames them together below the boss bar (it showed the hero alone, the boss under the bar or
+    // out of the picture).
+    s.call(290, [] { place(25, 17, 1); });
     s.screenshot(300, "lake");
+    s.watch("framing", [] { return play::framing3d(480, 270); });
     // Down the right side of his circuit: the hero at the island's right edge, south-west of him,
     // so that the picture shows him whole, swimming on the water with his wake.
     s.call(385, [] {
         auto j = boss();
-        place(25.5, std::clamp(j->sprite->y + 6.3, 8.5, 25.5), 1);
+        place(31.5, std::clamp(j->sprite->y + 6.3, 14.5, 31.5), 1);
     });
     s.screenshot(395, "swimming");
     // The next shore attack falls due at once, on the top side: he climbs onto the island there.
@@ -154,7 +158,7 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     });
     // Back on his circuit, up the left side: the hero on the island south-east of him, not in
     // front of him, as he dies in the water.
-    s.call(KILL - 2, [] { auto j = boss(); place(std::clamp(j->sprite->x + 4.5, 8.5, 25.5), std::clamp(j->sprite->y + 5, 8.5, 25.5), 1); });
+    s.call(KILL - 2, [] { auto j = boss(); place(std::clamp(j->sprite->x + 4.5, 14.5, 31.5), std::clamp(j->sprite->y + 5, 14.5, 31.5), 1); });
     // Dying: his burning body with its flames and light, the burst model behind him; when "death"
     // has played, the last burst of flames over the body left in its final pose.
     s.screenshot(KILL + 15, "death");
@@ -175,6 +179,12 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
             auto& w = r.watches["hero"][f];
             EXPECT_EQ(w.substr(w.rfind(',') + 1, 5), "-1.50") << f << " " << w;
         }
+    // Framed together: the hero's feet and head inside the picture, the boss's head too, below his bar.
+    double fx, fy, hx, hy, bx, by, bar;
+    const std::string& framing = r.watches["framing"][300];
+    ASSERT_EQ(std::sscanf(framing.c_str(), "%lf %lf %lf %lf boss %lf %lf bar %lf", &fx, &fy, &hx, &hy, &bx, &by, &bar), 7) << framing;
+    EXPECT_TRUE(fx >= 0 && fx < 480 && fy < 270 && hy > bar) << "the hero not framed: " << framing;
+    EXPECT_TRUE(bx >= 0 && bx < 480 && by > bar && by < 270) << "the boss not framed below his bar: " << framing;
     int climb = firstFrame(jabba, "Attack swim_to_stand", SHORE);
     ASSERT_GE(climb, 0) << r.text();
     int stun = firstFrame(jabba, "Stun stun01", BALL);

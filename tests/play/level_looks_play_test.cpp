@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,6 +26,7 @@
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/Program.h"
+#include "game/Scroll.h"
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
@@ -44,6 +45,7 @@
 #include "play/hud_panels.h"
 #include "play/scene_rects.h"
 #include "play/screen_box.h"
+#include "play/view3d.h"
 #include "ui/Bar.h"
 #include "ui/Title.h"
 #include "ui/UI.h"
@@ -340,12 +342,54 @@ std::string sideFraming() {
 
 }  // namespace
 
+// The 3D top-down levels whose pictures show no sky nor white on their sides (below their top
+// quarter) and bottom: the halls (the first four) nowhere, not at the top either. (The futur's
+// water at a picture's edge has white crests, the light works' pillars are white.) Each is seen
+// at its start and with the hero set at two corners of where he walks, south-west and north-east,
+// the camera brought to him: the camera keeps to neither edge of a map's width, so a level closed
+// only round its start showed the sky past its side walls there.
+struct Closed {
+    const char* level;
+    double corners[2][2];
+};
+const Closed CLOSED[] = {{"Catacombs", {{12.5, 12.5}, {29.5, 1.5}}},    {"Library", {{11.5, 12.5}, {24.5, 4.5}}},
+                         {"WeaponHearth", {{11.5, 10.5}, {24.5, 3.5}}}, {"Pyramid", {{30.5, 50.5}, {56.5, 42.5}}},
+                         {"DarkArena", {{14.5, 16.5}, {32.5, 5.5}}},    {"Foreland", {{14.5, 11.5}, {30.5, 0.5}}},
+                         {"Windvalley2", {{13.5, 11.5}, {26.5, 1.5}}},  {"SylvesForest", {{13.5, 14.3}, {32.5, 1.5}}}};
+constexpr int HALLS = 4;
+const char* const NOT_TOP_DOWN[] = {"Shooter", "WindvalleyClimb"};
+// Frames the camera is given on a corner before its picture.
+constexpr int CORNER = 3;
+
+const Closed* closedLevel(const std::string& level) {
+    if (level.size() < 2 || level.substr(level.size() - 2) != ":2") return nullptr;
+    std::string name = level.substr(0, level.size() - 2);
+    for (auto& c : CLOSED)
+        if (name == c.level) return &c;
+    return nullptr;
+}
+
+// The pale sky past a 3D level's map, or white.
+bool skyOrWhite(int r, int g, int b) { return (b > 150 && b > r + 25 && b >= g) || (r > 235 && g > 235 && b > 235); }
+
+// The points of a picture's sides (below its top quarter, or from its top in a hall), its bottom
+// row and, in a hall, its top row that show the sky or white.
+int skyPastTheGround(const play::Report::Picture& p, bool hall) {
+    auto sky = [&](int x, int y) {
+        uint32_t c = p.at(x, y);
+        return int(skyOrWhite(int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255)));
+    };
+    int past = 0;
+    for (int y = hall ? 0 : p.height / 4; y < p.height; y += 4) past += sky(1, y) + sky(p.width - 2, y);
+    for (int x = 0; x < p.width; x += 4) past += sky(x, p.height - 2) + (hall ? sky(x, 1) : 0);
+    return past;
+}
+
+// The hero's colours, his red cape and his blue tunic.
+bool heroColour(int r, int g, int b) { return (r > g + 50 && r > b + 30) || (b > r + 40 && b > g + 10); }
+
 // Each level of the sample, 2D and 3D, one after another in one run (the first from --level, each
 // next from the state --level would start, handed to the title again): its start's picture has at
-// most two blocks in five of one flat colour (the mine drawn in the tile tests' flat colour codes
-// had seven in ten, the present world map's plain grass has a third), and no boss of it lacks a
-// frame to draw or shows one without an opaque pixel. No placeholder is drawn for content the
-// sample lacks (a 3D model's missing animation, model or texture).
 // most a quarter of its blocks of one flat colour (the mine drawn in the tile tests' flat colour
 // codes had seven in ten, the tile yard was all of them, the present world map, whose ground its
 // water layer hid, showed more of plain grass), and no boss of it lacks a frame to draw or shows one
@@ -357,13 +401,26 @@ std::string sideFraming() {
 // rows of blocks in ten one colour across (the ridge, the climb, the rooftops and the flight showed
 // an empty dotted sky over a strip of ground), and no straight side of a pool where lava meets
 // stone (the sewers' pit was a rectangle of lava cut into the rock; the surface lies flat, and the
-// lava of the levels seen from above meets the fortresses' walls, which are built straight).
+// lava of the levels seen from above meets the fortresses' walls, which are built straight). A 3D top-down level closed so
+// shows no pale sky past its ground on the picture's sides and bottom, nor anywhere in a hall, at
+// its start and with the hero at two corners of where he walks (the weapon hearth was a plate
+// floating in the sky, the wind valley showed it in a band along the bottom; the hearth, the
+// library and the catacombs walled round their start only showed it past their side walls); its
+// hero stands inside the start's picture with his colours on his body, no fir or ridge between him
+// and the camera (the Foreland's start and the light works' hid him behind a fir, the wind
+// valley's behind its ridge).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     // The boss rooms whose boss stands in the view with the hero as he comes in.
     const std::set<std::string> bossRooms = {"NorthCavern:0", "Colosseum:0", "LaboEntrance:1"};
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
-    const int frames = int(levels.size()) * SPAN;
+    // Each level's first frame: its start's span, then its corners' for a closed level.
+    std::vector<int> begin;
+    int frames = 0;
+    for (auto& l : levels) {
+        begin.push_back(frames);
+        frames += SPAN + (closedLevel(l) ? 2 * CORNER : 0);
+    }
     Scenario s;
     // On half the desktop's size: the touch pad's pictures and margins keep their pixels, and on
     // 480 x 270 its action button covered a third of the screen's height and the figures under it.
@@ -372,6 +429,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     s.watch("framing", framing);
     s.watch("above", [] { return std::string(seenFromAbove2d() ? "2d" : "-"); });
     s.watch("side", sideFraming);
+    s.watch("framing3d", [] { return play::framing3d(960, 540); });
     // A cell's side on the screen, in pixels.
     s.watch("tile", [] {
         Game* g = Game::inst.get();
@@ -380,7 +438,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
             std::string arg = levels[i];
-            s.call(int(i) * SPAN, [arg] {
+            s.call(begin[i], [arg] {
                 ui::Title::quickState = Program::levelStart(arg);
                 Game::gotoTitle(true);
             });
@@ -388,42 +446,64 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         std::string label = levels[i];
         for (char& c : label)
             if (c == ':') c = '-';
-        s.screenshot(int(i + 1) * SPAN - 1, label);
-        s.call(int(i + 1) * SPAN - 1, [] { emptyFrames = emptyBossFrames(); });
+        s.screenshot(begin[i] + SPAN - 1, label);
+        s.call(begin[i] + SPAN - 1, [] { emptyFrames = emptyBossFrames(); });
+        if (const Closed* c = closedLevel(levels[i]))
+            for (int k = 0; k < 2; k++) {
+                int at = begin[i] + SPAN + k * CORNER;
+                double x = c->corners[k][0], y = c->corners[k][1];
+                s.call(at, [x, y] {
+                    Game* g = Game::inst.get();
+                    if (!g || !g->hero || !g->hero->sprite || !g->scroll) return;
+                    g->hero->sprite->set_x(x), g->hero->sprite->set_y(y);
+                    g->scroll->set(x, y, g->hero->sprite->get_z());
+                });
+                s.screenshot(at + CORNER - 1, label + (k ? "-northeast" : "-southwest"));
+            }
     }
     auto r = play::play(s);
     auto& w = r.watches["level"];
     ASSERT_EQ(w.size(), size_t(frames)) << r.text();
-    ASSERT_EQ(r.pictures.size(), levels.size()) << r.text();
+    auto picture = [&](const std::string& label) -> const play::Report::Picture* {
+        for (auto& p : r.pictures)
+            if (p.label == label) return &p;
+        return nullptr;
+    };
     for (size_t i = 0; i < levels.size(); i++) {
         SCOPED_TRACE(levels[i]);
-        const std::string& seen = w[(i + 1) * SPAN - 1];
+        std::string label = levels[i];
+        for (char& c : label)
+            if (c == ':') c = '-';
+        const play::Report::Picture* shot = picture(label);
+        ASSERT_TRUE(shot) << r.text();
+        const size_t end = size_t(begin[i] + SPAN - 1);
+        const std::string& seen = w[end];
         std::string name = levels[i].substr(0, levels[i].find(':'));
         EXPECT_EQ(seen.rfind(name + " ", 0), 0u) << seen;
         EXPECT_EQ(seen.find(" !"), std::string::npos) << "a boss without a frame: " << seen;
-        EXPECT_EQ(r.watches["empty"][(i + 1) * SPAN - 1], "") << "a boss whose frame is empty in its sheet";
-        double flat = flatShare(r.pictures[i]);
+        EXPECT_EQ(r.watches["empty"][end], "") << "a boss whose frame is empty in its sheet";
+        double flat = flatShare(*shot);
         EXPECT_LE(flat, 0.25) << "blocks of one flat colour: " << flat;
-        bool above = r.watches["above"][(i + 1) * SPAN - 1] == "2d";
+        bool above = r.watches["above"][end] == "2d";
         // A shore of three quarters of a tile's side at the past's zoom on this screen.
-        int shores = above ? hardEdges(r.pictures[i], 48, water, grass, false) : 0;
+        int shores = above ? hardEdges(*shot, 48, water, grass, false) : 0;
         EXPECT_EQ(shores, 0) << "straight shores of water on grass";
-        const std::string& framed = r.watches["framing"][(i + 1) * SPAN - 1];
+        const std::string& framed = r.watches["framing"][end];
         EXPECT_EQ(framed.find(" hero "), std::string::npos) << "the hero in the view and clear of the HUD: " << framed;
         if (bossRooms.count(levels[i])) {
             EXPECT_EQ(framed, "") << "the boss in the view, clear of the bar";
         }
         // A side view shows its backdrop and its ground's depth: its dotted sky tiles or one tile's
         // wall took four rows in seven (the ridge, the climb, the rooftops, the flight).
-        double plain = seen.find(" map.PlatformLevel") != std::string::npos ? plainRows(r.pictures[i]) : 0;
+        double plain = seen.find(" map.PlatformLevel") != std::string::npos ? plainRows(*shot) : 0;
         EXPECT_LE(plain, 0.3) << "rows of one colour: " << plain;
         // A lava pit's side of most of a platform cell of the past on this screen.
-        int lavaEdges = seen.find(" map.PlatformLevel") != std::string::npos ? hardEdges(r.pictures[i], 24, lava, stone, true) : 0;
+        int lavaEdges = seen.find(" map.PlatformLevel") != std::string::npos ? hardEdges(*shot, 24, lava, stone, true) : 0;
         EXPECT_EQ(lavaEdges, 0) << "straight sides of lava on stone";
         // The side views whose starts were redrawn show the hero whole and clear of the touch pad
         // (it stood under the stick on the strip of ground), and the troll king in sight below
         // his bar (he stood forty cells off).
-        const std::string& side = r.watches["side"][(i + 1) * SPAN - 1];
+        const std::string& side = r.watches["side"][end];
         if (std::set<std::string>{"AlliesRidge:0", "BigThing:1", "CapitalRunner:1", "WindvalleyClimb:0", "TrollHall:0",
                                   "SFinalBoss:1"}
                 .count(levels[i])) {
@@ -438,8 +518,8 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         // whole in the view (the frame cut its bricks), and the halls of the mountain behind
         // their backdrops in varied rock (one tile of rock over one of back wall repeated at every
         // cell).
-        const auto& pic = r.pictures[i];
-        const int tile = std::atoi(r.watches["tile"][(i + 1) * SPAN - 1].c_str());
+        const auto& pic = *shot;
+        const int tile = std::atoi(r.watches["tile"][end].c_str());
         double sameness = -1, repeats = -1;
         if (std::set<std::string>{"TileYard:3", "MagiMachines:3", "Foreland:3", "FirstVillage:1"}.count(levels[i])) {
             sameness = grassSameness(pic);
@@ -457,6 +537,29 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         }
         std::printf("%s: %.2f flat, %d shores, %d lava edges, %.2f plain rows, %.2f grass, %.2f repeats,%s %s; %s\n",
                     levels[i].c_str(), flat, shores, lavaEdges, plain, sameness, repeats, framed.c_str(), seen.c_str(), side.c_str());
+        if (levels[i].substr(levels[i].find(':')) != ":2" || std::find(std::begin(NOT_TOP_DOWN), std::end(NOT_TOP_DOWN), name) != std::end(NOT_TOP_DOWN))
+            continue;
+        const auto& p = *shot;
+        if (const Closed* c = closedLevel(levels[i])) {
+            bool hall = c - std::begin(CLOSED) < HALLS;
+            EXPECT_EQ(skyPastTheGround(p, hall), 0) << "sky or white past the ground on the start's picture's edges";
+            for (const char* corner : {"southwest", "northeast"}) {
+                const play::Report::Picture* q = picture(label + "-" + corner);
+                ASSERT_TRUE(q);
+                EXPECT_EQ(skyPastTheGround(*q, hall), 0) << "sky or white past the ground on the edges, the hero at the " << corner << " corner";
+            }
+        }
+        const std::string& framing = r.watches["framing3d"][end];
+        double fx, fy, hx, hy;
+        if (framing == "locked") continue;  // a cutscene's camera (the final hall's boss introduces himself)
+        if (std::sscanf(framing.c_str(), "%lf %lf %lf %lf", &fx, &fy, &hx, &hy) != 4) {
+            ADD_FAILURE() << "no 3D camera on the hero: " << framing;
+            continue;
+        }
+        EXPECT_TRUE(fx >= 0 && fy < p.height && hy >= 0 && hx < p.width) << "the hero outside the picture: " << framing;
+        int cx = int((fx + hx) / 2), top = int(hy + (fy - hy) * 0.25), bottom = int(hy + (fy - hy) * 0.7);
+        double own = p.share(cx - 10, top, cx + 10, bottom, heroColour);
+        EXPECT_GT(own, 0.3) << "the hero's body hidden: " << own << " of it in his colours, " << framing;
     }
 }
 

@@ -22,8 +22,8 @@ std::string levelFacts() {
     std::string s = l.getClass()->name().utf8() + " " + std::to_string(l.width) + "x" + std::to_string(l.height);
     if (auto p = l.getStartPoint(rt::String("pre"))) s += " pre=" + std::to_string(p->x) + "," + std::to_string(p->y);
     // A wall, the door in it, the water of the pond, grass, the crate, and x = -1, which reads the
-    // end of the row above (cell 19, 2: grass).
-    for (auto [x, y] : {std::pair{3, 0}, {6, 1}, {16, 8}, {0, 10}, {14, 5}, {-1, 3}})
+    // end of the row above (cell 19, 4: the road at the east door, in the yard's wall).
+    for (auto [x, y] : {std::pair{3, 0}, {6, 1}, {16, 8}, {3, 10}, {14, 5}, {-1, 5}})
         s += " " + l.getCollide(x, y).utf8();
     return s;
 }

@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ent/FighterBase.h"
 #include "ent/active/Active.h"
 #include "game/BigTexture.h"
 #include "game/Game.h"
@@ -68,15 +70,20 @@ std::string cliffWindows() {
 // What `cliffWindows` found in the Foreland.
 std::string cliffs;
 
-// The level's blend map as its soils read it, its first channel (the grass over the other soils):
+// The level's blend map as its soils read it, its first channel (the grass over the other soils),
+// within 10 cells across and 8 down of the hero (what the camera shows, whatever the map's size):
 // "<pixels between none and full> of <all>"; "-" outside a 3D level. Painted in whole cells only,
 // every pixel is none or full, and the moss and the mud show as squares of their cells.
 std::string blendEdges() {
     auto* l = Game::inst ? dynamic_cast<map::ZLevel3d*>(Game::inst->level.get()) : nullptr;
     if (!l || !l->blendData) return "-";
+    auto* hero = Game::inst->hero ? Game::inst->hero->sprite.get() : nullptr;
+    if (!hero) return "-";
     int partial = 0, all = 0;
+    const double cw = double(l->width) / l->blendData->width, ch = double(l->height) / l->blendData->height;
     for (int y = 0; y < l->blendData->height; y++)
         for (int x = 0; x < l->blendData->width; x++) {
+            if (std::abs((x + 0.5) * cw - hero->x) > 10 || std::abs((y + 0.5) * ch - hero->y) > 8) continue;
             int red = int(uint32_t(l->blendData->getPixel(x, y)) >> 16 & 255);
             partial += red > 24 && red < 232;
             all++;
@@ -119,7 +126,7 @@ TEST(PlayTestLooks3dGround, GroundAndWallsReadAsDrawn) {
     // (the fish pond's hero on the meadow south of the water; the light works' second hero south of
     // the pod, the lit pillar behind him)
     const Place places[] = {{"Foreland", "hilltop"},     {"JabbaLake", "start"},        {"Glitch", "start"},
-                            {"Lightworks", "start"},     {"Catacombs", "start"},        {"FishPond", "west", 20, 13},
+                            {"Lightworks", "start"},     {"Catacombs", "start"},        {"FishPond", "west", 20, 19},
                             {"SylvesForest", "start"},   {"Lightworks", "start", 21, 6, 60}};
     Scenario s;
     int frame = 4;

@@ -358,13 +358,13 @@ TEST(PlayTestCreatureLevels, FishPondSluiceDrainsThePondAndLeavingTwiceLeavesThe
             // East out of the Foreland into the pond's meadow.
             walkThrough(RIGHT, 7.5, [] { return inLevel("FishPond"); }), waitFrames(20),
             // Round the north bank to the sluice: its line is read, the water runs out.
-            walkTo(12.5, 1.5, true), walkTo(19.5, 1.5), waitFrames(40), walkTo(19.5, 2.6, true, 60),
+            walkTo(12.5, 7.5, true), walkTo(19.5, 7.5), waitFrames(40), walkTo(19.5, 8.6, true, 60),
             // The hero watches the fish from the bank.
             waitFrames(240),
             // Back west to the Foreland, in again and out again.
-            walkTo(12.5, 2.5, false, 300), walkTo(12.5, 5.5, true, 200), walkThrough(LEFT, 5.5, [] { return inLevel("Foreland"); }),
+            walkTo(12.5, 8.5, false, 300), walkTo(12.5, 11.5, true, 200), walkThrough(LEFT, 11.5, [] { return inLevel("Foreland"); }),
             waitFrames(60), walkThrough(RIGHT, 7.5, [] { return inLevel("FishPond"); }), waitFrames(30),
-            walkThrough(LEFT, 5.5, [] { return inLevel("Foreland"); })};
+            walkThrough(LEFT, 11.5, [] { return inLevel("Foreland"); })};
     });
     fly(s, 5, FRAMES);
     s.watch("level", levelId).watch("objects", counts).watch("leg", [] { return std::to_string(route.at); });

@@ -341,7 +341,7 @@ TEST(PlayTestCreatures, CatacombsSpiderDropsItsWebHurtsASkeletonFallsAndRises) {
             .call(5,
                   [] {
                       arm();
-                      place(10.5, 11.5, 9);
+                      place(21.5, 11.5, 9);
                   })
             .screenshot(40, "catacombs-spider-thread")
             .screenshot(75, "catacombs-spider-hanging")
@@ -351,10 +351,10 @@ TEST(PlayTestCreatures, CatacombsSpiderDropsItsWebHurtsASkeletonFallsAndRises) {
                       // cells below it and spits.
                       auto s = spider("spider2");
                       if (!s) return;
-                      s->sprite->set_x(9.5);
+                      s->sprite->set_x(20.5);
                       s->sprite->set_y(6.5);
                       s->scriptLock = true;
-                      place(9.5, 8.5, 1);
+                      place(20.5, 8.5, 1);
                       // The other spiders leave, so that nothing else touches the hero.
                       for (const char* id : {"spider1", "spider3"})
                           if (auto o = byId(id)) o->remove();

@@ -24,6 +24,7 @@
 #include "map/ZLevel3d.h"
 #include "map/fx/Composite.h"
 #include "play/harness.h"
+#include "play/view3d.h"
 
 namespace zhybrid_play_test {
 
@@ -92,22 +93,17 @@ std::string cameraWatch() {
 }
 
 // The boss's field wall on screen: "x,y x,y ..." for the points of the wall (every 7.5 degrees,
-// 9.5 units round the field's centre, 1.2 above its foot) that fall inside a w x h picture; "-"
-// without the field.
+// 9.5 units round the field's centre, 1.2 above its foot, bent down with their distance as the
+// level draws them) that fall inside a w x h picture; "-" without the field.
 std::string fieldWallWatch(int w, int h) {
-    auto* g = Game::inst.get();
     auto* b = boss();
-    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
-    if (!b || !b->field || !b->field->sprite || !scene || !scene->camera || !scene->camera->m) return "-";
-    const h3d::Matrix& m = *scene->camera->m;
+    if (!b || !b->field || !b->field->sprite) return "-";
     auto& f = *b->field->sprite;
     std::string out;
     for (int k = 0; k < 48; k++) {
-        double a = k * 2 * M_PI / 48, x = f.x + 9.5 * std::cos(a), y = f.y + 9.5 * std::sin(a), z = f.get_z() + 1.2;
-        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
-        if (cw <= 0) continue;
-        double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
-        int px = int((sx + 1) / 2 * w), py = int((1 - sy) / 2 * h);
+        double a = k * 2 * M_PI / 48, sx = 0, sy = 0;
+        if (!play::onScreen3d(f.x + 9.5 * std::cos(a), f.y + 9.5 * std::sin(a), f.get_z() + 1.2, w, h, sx, sy)) continue;
+        int px = int(sx), py = int(sy);
         if (px < 0 || py < 0 || px >= w || py >= h) continue;
         out += std::to_string(px) + "," + std::to_string(py) + " ";
     }
@@ -202,7 +198,8 @@ TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
     s.call(404, [] { Game::inst->hero->sprite->set_y(23.5); });
     s.screenshot(390, "field");
     s.screenshot(402, "dark");
-    s.screenshot(397, "fieldup").screenshot(470, "fieldgone");
+    // Up and gone seen from the hall's south, the camera settled on the hero and the boss.
+    s.screenshot(385, "fieldup").screenshot(470, "fieldgone");
     s.screenshot(1000, "collapse");
     s.watch("wall", [] { return fieldWallWatch(320, 180); });
     s.watch("boss", [] {
@@ -271,10 +268,10 @@ TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
     auto* up = shot("fieldup");
     auto* gone = shot("fieldgone");
     ASSERT_TRUE(up && gone);
-    auto [bluer, seen] = bluerAt(*up, *gone, r.watches["wall"][397]);
+    auto [bluer, seen] = bluerAt(*up, *gone, r.watches["wall"][385]);
     std::printf("field wall: %d of %d points on screen bluer with the field up\n", bluer, seen);
-    ASSERT_GE(seen, 6) << r.watches["wall"][397];
-    EXPECT_GE(bluer * 3, seen) << r.watches["wall"][397];
+    ASSERT_GE(seen, 6) << r.watches["wall"][385];
+    EXPECT_GE(bluer * 3, seen) << r.watches["wall"][385];
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 

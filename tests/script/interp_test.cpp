@@ -329,6 +329,13 @@ TEST(Interp, ShortcutsOfClosuresCallsAndArraysKeepTheRules) {
         {"var a = null; var i = 0; a[i]", "Null access"},
         {"var a = 'ab'; var i = 0; a[i]", "Can't cast String to Array"},
         {"var a = [0]; var i = -1; a[i] = 1", "OutsideBounds"},
+        // Indexes from other numeric nodes and fields, a captured array; an element that is the
+        // last hold of its object but one, replaced and stored over itself.
+        {"var a = [[1, 2], 3]; var o = { i : 1 }; var k = 0;"
+         "var f = function(b, i) return a[i] + a[o.i] + a[k + 1] + a[k][1] + b[0]; '' + f([7, 8], 1) + a[o.i * 0.5]",
+         "String:18[1,2]"},
+        {"var a = [{ v : 1 }]; var o = { i : 0 }; var b = a[o.i]; a[o.i] = 'x'; var c = [b]; var j = 0;"
+         "c[j] = c[j]; '' + b.v + a + c[j].v", "String:1[x]1"},
         // Declarations, logic and "!": values of any kind, short cuts, NaN, signals.
         {"var a = 2; var b = a * 1.5; var c; '' + b + c", "String:3null"},
         {"var a = 1; var b = 2.5; '' + (a < b && b < 3) + (a > b || b > 3) + (a || true) + (true && a) + !a + !(a < b)",

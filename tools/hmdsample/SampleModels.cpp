@@ -1859,6 +1859,119 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         auto fog = inRegion(puff(0, 0, 1.9, 1.6, 0.8, 0.18, -1e9, 10, 3), 0, 0.53, 1, 0.72);
         return withFlames(partsModel({{"hearth01", stones}, {"flame01", flames}, {"fog01", fog}}, texture));
     }
+    if (shape == "lamp") {
+        // A hall's lamp: an iron post on a foot under a lantern, its glass (the picture's second
+        // band) between an iron base and a pointed cap.
+        auto iron = inRegion(puffs({box(-0.16, -0.16, 0, 0.16, 0.16, 0.12), box(-0.05, -0.05, 0.12, 0.05, 0.05, 1.5),
+                                    box(-0.16, -0.16, 1.5, 0.16, 0.16, 1.56), box(-0.17, -0.17, 1.8, 0.17, 0.17, 1.86),
+                                    cone({0, 0, 1.86}, 0.2, {0, 0, 2.06}, 4)}),
+                             0, 0.03, 1, 0.22);
+        auto glass = inRegion(box(-0.12, -0.12, 1.56, 0.12, 0.12, 1.8), 0, 0.28, 1, 0.47);
+        return partsModel({{"lamp01", iron}, {"glass01", glass}}, texture);
+    }
+    if (shape == "shelf") {
+        // A library's bookcase a cell long along y, its shelves of books (the picture's upper half)
+        // on both long faces, its wooden case (the lower half) round them.
+        auto books = inRegion(twoSided({wall(0.39, -0.47, 0.05, 0, 0.94, 2.1), wall(-0.39, 0.47, 0.05, 0, -0.94, 2.1)}), 0, 0.02, 1, 0.48);
+        return quadModel("Shelf", {{"Case", true, inRegion(box(-0.38, -0.5, 0, 0.38, 0.5, 2.2), 0, 0.55, 1, 0.98)}, {"Books", true, books}},
+                         texture, false);
+    }
+    if (shape == "hallwall") {
+        // A cell of a hall's wall, four units of masonry: stacked unit blocks, so that every face
+        // shows its picture's courses at their size.
+        std::vector<Quad> stone;
+        for (int z = 0; z < 4; z++) {
+            auto b = box(-0.5, -0.5, z, 0.5, 0.5, z + 1);
+            stone.insert(stone.end(), b.begin(), b.end());
+        }
+        return quadModel("Wall", {{"Stone", true, stone}}, texture, false);
+    }
+    // The pyramid's hall, in sandstone (sandTexture: coursed blocks on its first half, a painted
+    // frieze on its second, its gold border at the frieze's foot): a cell of its walls nine units
+    // high, up to the ceiling, the frieze round its fourth course; the top of four by four cells
+    // of its masonry at that height; its ceiling over four by four cells, facing down only, so
+    // that it closes the view from below and the camera above looks through it; a column from the
+    // floor to the ceiling under a painted capital; a stepped pyramid of four tiers on the floor
+    // under a gold capstone; and a bronze brazier with its fire ("flame01").
+    if (shape == "sandwall") {
+        std::vector<Quad> stone;
+        for (int z = 0; z < 9; z++) {
+            auto b = box(-0.5, -0.5, z, 0.5, 0.5, z + 1);
+            b.pop_back();
+            b = z == 3 ? inRegion(b, 0, 0.5, 1, 1) : inRegion(b, 0, 0, 1, 0.5);
+            stone.insert(stone.end(), b.begin(), b.end());
+        }
+        auto top = inRegion({Quad{{-0.5, -0.5, 9}, {1, 0, 0}, {0, 1, 0}}}, 0, 0, 1, 0.5);
+        stone.insert(stone.end(), top.begin(), top.end());
+        return quadModel("Wall", {{"Stone", true, stone}}, texture, false);
+    }
+    if (shape == "sandtop" || shape == "sandceiling") {
+        bool down = shape == "sandceiling";
+        std::vector<Quad> cells;
+        for (int x = 0; x < 4; x++)
+            for (int y = 0; y < 4; y++)
+                cells.push_back(down ? Quad{{x - 0.5, y - 0.5, 9}, {0, 1, 0}, {1, 0, 0}} : Quad{{x - 0.5, y - 0.5, 9}, {1, 0, 0}, {0, 1, 0}});
+        if (!down) cells = inRegion(cells, 0, 0, 1, 0.5);
+        return quadModel(down ? "Ceiling" : "Top", {{"Stone", true, cells}}, texture, false);
+    }
+    if (shape == "sandcolumn") {
+        // Its outline as (radius, height): a square-edged foot, the shaft narrowing a little, the
+        // capital flaring open under the abacus that meets the ceiling. The picture's lower three
+        // quarters are the shaft's drums, its upper quarter the capital's painted bands.
+        static const double shaft[][2] = {{0.46, 0}, {0.46, 0.3}, {0.34, 0.36}, {0.3, 6.9}, {0, 6.9}};
+        static const double capital[][2] = {{0.3, 6.9}, {0.36, 7.5}, {0.52, 8.3}, {0.56, 8.6}, {0.5, 8.6}, {0.5, 9}, {0, 9}};
+        auto turned = [](const double (*outline)[2], int n, double v0, double v1) {
+            auto along = [=](double v, int k) {
+                int i = std::min(int(v * n), n - 1);
+                double t = v * n - i;
+                return outline[i][k] + (outline[i + 1][k] - outline[i][k]) * t;
+            };
+            return inRegion(lathe(0, 0, 12, n, 0, 1, [=](double, double v) { return along(v, 0); }, [=](double v) { return along(v, 1); }),
+                            0, v0, 1, v1);
+        };
+        auto column = turned(shaft, 4, 0, 0.75);
+        auto top = turned(capital, 6, 0.75, 1);
+        column.insert(column.end(), top.begin(), top.end());
+        return quadModel("Column", {{"Stone", true, column}}, texture, false);
+    }
+    if (shape == "steppyramid") {
+        std::vector<Quad> tiers;
+        for (int i = 0; i < 4; i++) {
+            auto b = box(-1.4 + 0.3 * i, -1.1 + 0.25 * i, 0.5 * i, 1.4 - 0.3 * i, 1.1 - 0.25 * i, 0.5 * (i + 1));
+            tiers.insert(tiers.end(), b.begin(), b.end());
+        }
+        tiers = inRegion(tiers, 0, 0, 1, 0.5);
+        // The capstone: four faces rising from the top tier's edge to its apex.
+        const double hx = 0.5, hy = 0.35, z0 = 2, apex[3] = {0, 0, 2.7};
+        const double corners[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+        std::vector<Quad> cap;
+        for (int k = 0; k < 4; k++) {
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = true;
+            const double* a = corners[k];
+            const double* b = corners[(k + 1) % 4];
+            const double pts[4][3] = {{a[0], a[1], z0}, {b[0], b[1], z0}, {apex[0], apex[1], apex[2]}, {apex[0], apex[1], apex[2]}};
+            for (int j = 0; j < 4; j++)
+                for (int c = 0; c < 3; c++) q.p[j][c] = pts[j][c];
+            cap.push_back(q);
+        }
+        cap = inRegion(cap, 0.01, 0.52, 0.09, 0.98);
+        tiers.insert(tiers.end(), cap.begin(), cap.end());
+        return quadModel("Pyramid", {{"Stone", true, tiers}}, texture, false);
+    }
+    if (shape == "brazier") {
+        // A bowl of bronze (the picture's first band) on a foot, glowing coals (its second band)
+        // in it under the fire's crossed flames.
+        auto foot = lathe(0, 0, 10, 3, 0, 1, [](double, double v) { return v < 0.99 ? 0.3 - 0.18 * v : 0.0; },
+                          [](double v) { return 0.9 * std::min(1.0, v * 1.1); });
+        auto bowl = lathe(0, 0, 12, 4, 0, 1, [](double, double v) { return 0.12 + 0.38 * std::sqrt(v); },
+                          [](double v) { return 0.85 + 0.35 * v; });
+        auto bronze = inRegion(puffs({foot, bowl}), 0, 0.03, 1, 0.22);
+        auto coals = inRegion({Quad{{-0.42, -0.42, 1.1}, {0.84, 0, 0}, {0, 0.84, 0}}}, 0, 0.28, 1, 0.47);
+        bronze.insert(bronze.end(), coals.begin(), coals.end());
+        std::vector<Quad> flames = {flameSheet(-0.35, 0, 1.1, 0.7, 0, 0.8), flameSheet(0, -0.35, 1.1, 0, 0.7, 0.8)};
+        return withFlames(partsModel({{"brazier01", bronze}, {"flame01", flames}}, texture));
+    }
     if (shape == "piston") return quadModel("Piston", {{"body", true, box(-2, -2, 0, 2, 2, 2)}}, texture, false);
     if (shape == "rocks") {
         // Each stone's model stands at its centre, which the burst reads as where it flies from.
@@ -2705,6 +2818,75 @@ rt::Ref<hxd::Pixels> blockTexture() {
         if (y % 4 == 3 || (x + (row % 2) * 4) % 8 == 7) return 0x3C4048;
         if ((x * 3 + y * 5) % 13 == 0) return 0x5E6470;
         return (row + col) % 2 ? 0x8A909C : 0x767C88;
+    });
+}
+
+rt::Ref<hxd::Pixels> sandTexture() {
+    // Its x runs up a wall, its y along it. First half: sandstone in courses half a unit high,
+    // the joints staggered course by course, of three warm tones with darker grains. Second half:
+    // the painted frieze, a gold border at its foot and a red one at its top round a row of
+    // signs on the stone, in turn a stepped pyramid, a sun and a wave.
+    return opaque(32, 64, [](int x, int y) -> uint32_t {
+        if (y < 32) {
+            int course = x / 16, along = (y + course * 8) % 16;
+            if (x % 16 == 15 || along == 15) return 0x8A6E44;
+            if ((x * 7 + y * 13) % 23 == 0) return 0xA8875A;
+            static const uint32_t tones[] = {0xD8BC84, 0xCCAE76, 0xE0C690};
+            return tones[(course + (y + course * 8) / 16) % 3];
+        }
+        int v = y - 32, sign = v / 16, cy = v % 16;
+        if (x < 4) return x == 3 ? 0x9A7420 : 0xE8B840;
+        if (x >= 27) return x == 27 ? 0x6A1E14 : 0xB0382A;
+        int cx = x - 15;  // the sign's middle, up the wall
+        bool ink = false;
+        if (sign == 0) ink = cx > -8 && cx < 8 && std::abs(cy - 8) * 2 < (8 - cx) && ((cx + 8) % 4 != 3);
+        else if (sign == 1) {
+            int d2 = cx * cx + (cy - 8) * (cy - 8);
+            ink = d2 <= 12 || (d2 >= 25 && d2 <= 40 && (cx == 0 || cy == 8 || std::abs(cx) == std::abs(cy - 8)));
+        } else {
+            int wave = (cy % 8 < 4 ? cy % 4 : 4 - cy % 4) * 2 - 4;
+            ink = std::abs(cx - wave - 3) <= 1 || std::abs(cx - wave + 3) <= 1;
+        }
+        if (ink) return sign == 0 ? 0xE0A830 : sign == 1 ? 0xB03828 : 0x2A5AA0;
+        return (x * 5 + y * 3) % 17 == 0 ? 0xC8AC74 : 0xDCC28C;
+    });
+}
+
+rt::Ref<hxd::Pixels> ceilingTexture() {
+    // A night-blue ceiling strewn with gold stars of five rays.
+    return opaque(32, 32, [](int x, int y) -> uint32_t {
+        static const int stars[][2] = {{6, 5}, {22, 9}, {13, 19}, {27, 25}, {4, 27}};
+        for (auto& s : stars) {
+            int dx = x - s[0], dy = y - s[1];
+            if ((dx == 0 && std::abs(dy) <= 2) || (dy == 0 && std::abs(dx) <= 2) || (std::abs(dx) == 1 && std::abs(dy) == 1)) return 0xE8C048;
+        }
+        return (x + y) % 11 == 0 ? 0x1C2A5A : 0x182250;
+    });
+}
+
+rt::Ref<hxd::Pixels> columnTexture() {
+    // Its x runs round the column, its y up it. Lower three quarters: the shaft's sandstone drums;
+    // upper quarter: the capital's painted bands, blue, gold and red with a pattern of leaves.
+    return opaque(32, 32, [](int x, int y) -> uint32_t {
+        if (y < 24) return y % 6 == 5 ? 0x9A7E52 : (x * 7 + y * 11) % 19 == 0 ? 0xB89A66 : (y / 6) % 2 ? 0xD4B880 : 0xDCC28C;
+        if (y < 26) return 0xE8B840;
+        if (y < 30) return (x + (y - 26) * 2) % 8 < 3 ? 0x2A8A5A : 0x2A5AA0;
+        return 0xB0382A;
+    });
+}
+
+rt::Ref<hxd::Pixels> shelfTexture() {
+    // Upper half: a bookcase's face, its x up the case (three shelves between boards) and its y
+    // along it, books of several colours and heights standing on each board; lower half: wood.
+    static const uint32_t spines[] = {0x8A2A22, 0x2A4A7A, 0x2E6A3A, 0x9A7A2A, 0x5A2A5A, 0x7A4A2A, 0x2A5A6A};
+    return opaque(32, 32, [](int x, int y) -> uint32_t {
+        if (y >= 16) return (x + (y % 3) * 5) % 9 == 0 ? 0x4A3020 : (y % 5 == 0 ? 0x6A4630 : 0x7A5236);
+        if (x == 0 || x == 10 || x == 21 || x == 31 || x == 1) return 0x5A3A24;
+        int shelf = x < 10 ? 0 : x < 21 ? 1 : 2, foot = shelf == 0 ? 2 : shelf == 1 ? 11 : 22;
+        int book = y / 2 + shelf * 5, top = foot + 5 + (book * 7 + shelf) % 4;
+        if (x > top) return 0x241810;
+        uint32_t c = spines[(book * 3 + shelf) % 7];
+        return y % 2 == 1 && x == top - 1 ? 0xD8C890 : c;
     });
 }
 

@@ -152,6 +152,11 @@ rt::Ref<hxd::Pixels> backdropTexture(bool ridge);
 // The light plates' speckled stone and the stone blocks' dressed stone.
 rt::Ref<hxd::Pixels> plateTexture();
 rt::Ref<hxd::Pixels> blockTexture();
+rt::Ref<hxd::Pixels> shelfTexture();
+// The pyramid's hall: its sandstone with the painted frieze, its starry ceiling and its columns.
+rt::Ref<hxd::Pixels> sandTexture();
+rt::Ref<hxd::Pixels> ceilingTexture();
+rt::Ref<hxd::Pixels> columnTexture();
 // The reeds' blades: a cattail on the left half, a leaf on the right, clear around the cattail.
 rt::Ref<hxd::Pixels> reedsTexture();
 // The figure's picture: bands of the trousers' colour (with the shoes and hats), the tunic's,

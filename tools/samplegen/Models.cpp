@@ -571,10 +571,14 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 static const uint32_t forest[][2] = {{0x3C8C50, 0x2A6038}, {0xC0A060, 0x8C7040}, {0x607080, 0x404C58},
                                                      {0x802030, 0x501020}, {0xD03030, 0xF0E0D0}, {0x9050B0, 0xE0D0C0},
                                                      {0xC06A30, 0xF0D0A0}};
-                // A mirror's bronze frame and its glass; a fire pit's stones and its embers.
-                static const uint32_t hall[][2] = {{0xA07838, 0xB8E4F0}, {0x8A8478, 0xC04818}};
+                // A mirror's bronze frame and its glass; a fire pit's stones and its embers; a lamp's
+                // iron and its lit glass; a brazier's bronze and its coals.
+                static const uint32_t hall[][2] = {{0xA07838, 0xB8E4F0}, {0x8A8478, 0xC04818}, {0x3C3834, 0xFFD878},
+                                                   {0x9A6A30, 0xE86020}};
                 const uint32_t* pair = tex == "deflector"  ? hall[0]
                                        : tex == "hearth"    ? hall[1]
+                                       : tex == "lamp"      ? hall[2]
+                                       : tex == "brazier"   ? hall[3]
                                        : tex == "dragon"     ? forest[0]
                                        : tex == "runner"    ? forest[1]
                                        : tex == "blocker"   ? forest[2]
@@ -617,7 +621,11 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                                  : tex == "cliff" ? *hmdsample::cliffTexture()
                                                  : tex == "farridge" || tex == "farcliffs" ? *hmdsample::backdropTexture(tex == "farridge")
                                                  : tex == "plate" ? *hmdsample::plateTexture()
-                                                 : tex == "block" || tex == "piston" ? *hmdsample::blockTexture()
+                                                 : tex == "block" || tex == "piston" || tex == "hallwall" ? *hmdsample::blockTexture()
+                                                 : tex == "shelf" ? *hmdsample::shelfTexture()
+                                                 : tex == "sandwall" || tex == "sandtop" || tex == "steppyramid" ? *hmdsample::sandTexture()
+                                                 : tex == "sandceiling" ? *hmdsample::ceilingTexture()
+                                                 : tex == "sandcolumn" ? *hmdsample::columnTexture()
                                                                                   : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
                 line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, mushroom, mushroomfly, anim, ktx, or a level piece)");

@@ -8,7 +8,7 @@ namespace map::fx {
 
 void DeformShader::update(const h3d::Camera& camera) {
     double dx = camera.pos->x - camera.target->x, dy = camera.pos->y - camera.target->y, dz = camera.pos->z - camera.target->z;
-    offset = amount * (dx * dx + dy * dy + dz * dz);
+    offset = amount / drawBack * (dx * dx + dy * dy + dz * dz);
 }
 
 }  // namespace map::fx

@@ -13,11 +13,11 @@ class DeformShader : public hxsl::Shader {
     QV_CLASS(DeformShader, hxsl::Shader)
     QV_SHADER_map__fx__DeformShader
 public:
-    // offset := amount x the squared distance from the camera to its target, so that the target's
-    // distance keeps its height.
+    // offset := amount / drawBack x the squared distance from the camera to its target, so that
+    // the target's distance keeps its height.
     void update(const h3d::Camera& camera);
     // The height change the shader gives a point at squared distance d2 from the camera.
-    double bendAt(double d2) const { return offset - d2 * amount; }
+    double bendAt(double d2) const { return offset - d2 * amount / drawBack; }
 };
 
 }  // namespace map::fx

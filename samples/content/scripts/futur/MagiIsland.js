@@ -5,16 +5,16 @@
 
 function init() {
 	if( hasFlag("sandRemoved") )
-		setCollide(12, 5, 1, 1, "No");
+		setCollide(23, 11, 1, 1, "No");
 	if( hasFlag("done") )
-		setCollide(10, 4, 1, 1, "No");
+		setCollide(21, 10, 1, 1, "No");
 }
 
 function act_sand() {
 	if( hasFlag("sandRemoved") )
 		return;
 	hero.talk("Sand, blown over the pedestal. Let me dig it away.");
-	setCollide(12, 5, 1, 1, "No");
+	setCollide(23, 11, 1, 1, "No");
 	setFlag("sandRemoved");
 }
 
@@ -35,7 +35,7 @@ function act_pedestal() {
 	hero.talk("The hollow opens: the time stone fits it.");
 	setFlag("putStone2");
 	setFlag("done");
-	setCollide(10, 4, 1, 1, "No");
+	setCollide(21, 10, 1, 1, "No");
 	announce("The machine's door opens.");
 }
 
@@ -64,7 +64,7 @@ function rtc_futurToPresent(first) {
 	allyJoin(rariza, true);
 	setName("Rariza", "Rariza");
 	// Vadid walks with the party, so the level placed no figure of him: he steps out by the path.
-	var v = new Vadid(9.5, 10.5);
+	var v = new Vadid(20.5, 16.5);
 	v.talk("Go. I stay and watch the machine until you come back.");
 	allyLeave(v);
 	unsetFlag("bigBoat");

@@ -2,7 +2,7 @@
 
 function init() {
 	if( hasFlag("portal") )
-		setCollide(8, 2, 1, 1, "No");
+		setCollide(18, 2, 1, 1, "No");
 }
 
 // The time-travel tunnel's journey: loaded without its init while the tunnel shows; the script
@@ -31,7 +31,7 @@ function rtc_act2(first) {
 	quickAddItem("NESPad");
 	announceItem("NESPad");
 	setFlag("portal");
-	setCollide(8, 2, 1, 1, "No");
+	setCollide(18, 2, 1, 1, "No");
 	hero.talk("A portal, in the north wall!");
 }
 
