@@ -116,10 +116,10 @@ void Entity::construct(const EntityKind& k, double x, double y) {
     mass = 1.0;
     game = entity_base::gameOf();
     event = rt::create<WaitEvent>();
-    if (game) game->entities.push_back(rt::Ref<Entity>(this));
+    kind = k;  // before the list, which counts the monsters
+    if (game) game->listEntity(rt::Ref<Entity>(this));
     fxs.clear();
     is3D = era() == RestrictTime::Futur;
-    kind = k;
     collideBounds = rt::create<h2d::col::Bounds>();
     collideBounds->set(-0.5, -1, 0.5, 0);
     hitBounds = rt::create<h2d::col::Bounds>();
@@ -160,7 +160,7 @@ void Entity::add() {
     remove();
     sprite->add();
     if (touchZone && game && game->ui && game->ui->s2d) game->ui->s2d->addChildAt(touchZone, 1);
-    if (game) game->entities.push_back(rt::Ref<Entity>(this));
+    if (game) game->listEntity(rt::Ref<Entity>(this));
 }
 
 void Entity::remove() {
@@ -174,7 +174,7 @@ void Entity::remove() {
     if (game) {
         auto& list = game->entities;
         auto it = std::find(list.begin(), list.end(), keep);
-        if (it != list.end()) list.erase(it);
+        if (it != list.end()) game->unlistEntity(it);
     }
     set_isCollide(false);
 }

@@ -45,6 +45,7 @@ public:
     rt::Ref<h2d::col::Bounds> collideBounds;
     rt::Ref<h2d::col::Bounds> hitBounds;
     EntityKind kind;
+    bool listedAsMonster = false;  // counted among the game's monsters when it entered its list
     rt::String cachedKindStr;  // the sound-effect table's source key, made on the first sound
     rt::Ref<Sprite> sprite;
     bool isCollide = false;  // in Game.collides; write through set_isCollide

@@ -8,6 +8,7 @@
 #include "cdb/Parser.h"
 #include "rt/Array.h"
 #include "rt/Enum.h"
+#include "hxd/res/LoadFailure.h"
 #include "rt/Error.h"
 #include "rt/Excerpt.h"
 #include "rt/Log.h"
@@ -49,11 +50,7 @@ void Data::load(const rt::String& text, const rt::String& origin) {
 void Data::loadUtf8(std::string_view utf8, const rt::String& origin) {
     if (!origin.isNull()) {
         // The failure names the file it comes from.
-        try {
-            loadUtf8(utf8);
-        } catch (const rt::Error& e) {
-            rt::throwError(rt::Value(e.message() + rt::String(" in ") + origin));
-        }
+        hxd::res::namingFile(origin, [&] { loadUtf8(utf8); });
         // Two rows of one id in any sheet with an id column: the later is used, as an index of the
         // sheet says; the file is damaged all the same.
         if (auto sheets = cdb::member(root, "sheets").as<rt::Array>())

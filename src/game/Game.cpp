@@ -253,6 +253,23 @@ void Game::construct(rt::Ref<State> s) {
     App::construct();
 }
 
+void Game::listEntity(const rt::Ref<ent::Entity>& e) {
+    e->listedAsMonster = e->isKind(ent::EntityKind::EMob);
+    monstersListed_ += e->listedAsMonster;
+    entities.push_back(e);
+}
+
+void Game::unlistEntity(std::vector<rt::Ref<ent::Entity>>::iterator it) {
+    // Counted as it was listed: a kind swapped for a while must not make the count drift.
+    if ((*it)->listedAsMonster) monstersListed_--;
+    entities.erase(it);
+}
+
+void Game::clearEntities() {
+    entities.clear();
+    monstersListed_ = 0;
+}
+
 void Game::init() {
     hxd::res::Resource::LIVE_UPDATE = GameProps::developerMode();
     // The world scene replaces the base's 2D scene, and takes no scene events.
@@ -275,7 +292,7 @@ void Game::init() {
         ui = rt::create<ui::UI>();
         ui->init();
     });
-    entities.clear();
+    clearEntities();
     collides.clear();
     fighters.clear();
     keys = rt::create<Keys>();
@@ -334,7 +351,7 @@ void Game::dispose() {
     heroApi = nullptr;
     scroll = nullptr;
     keys = nullptr;
-    entities.clear();
+    clearEntities();
     fighters.clear();
     collides.clear();
     // A battle left unfinished (back to the title) goes too: its controller holds its units.
@@ -603,7 +620,7 @@ void Game::enterLevel(Destination& dest, const rt::String& prevId) {
         rt::Ref<ent::Entity> e = entities.front();
         e->remove();
         // An entity that would not leave must not hang the level change.
-        if (!entities.empty() && entities.front() == e) entities.erase(entities.begin());
+        if (!entities.empty() && entities.front() == e) unlistEntity(entities.begin());
     }
     // The old level's entities hold themselves through their own queues and hooks.
     ent::Entity::releaseRemoved();

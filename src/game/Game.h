@@ -64,8 +64,14 @@ public:
     ent::HeroApi* heroApi = nullptr;  // the same object as `hero`
     rt::Ref<Scroll> scroll;
     rt::Ref<Keys> keys;
-    std::vector<rt::Ref<ent::Entity>> entities;
+    std::vector<rt::Ref<ent::Entity>> entities;  // changed only through the three calls below
     std::vector<rt::Ref<ent::FighterBase>> fighters;
+    // Keep `entities` and the count of the monsters it lists together: a script's `new` reads
+    // the count against the level's bound at each monster it makes.
+    void listEntity(const rt::Ref<ent::Entity>& e);
+    void unlistEntity(std::vector<rt::Ref<ent::Entity>>::iterator it);
+    void clearEntities();
+    size_t monstersListed() const { return monstersListed_; }
     std::vector<rt::Ref<ent::Entity>> collides;
     rt::Ref<map::fx::Env> env;
     int32_t mode = 0;
@@ -223,5 +229,6 @@ private:
     void unstick();
     rt::String placedLevel_;  // the level and period the last level change put the game in
     std::optional<int32_t> placedTime_;
+    size_t monstersListed_ = 0;
     rt::Callback<void(rt::Ref<hxd::Event>)> appsListener_;
 };

@@ -195,12 +195,15 @@ bool Sprite3d::isPlaceholderBox(const h3d::scene::Object* o) {
     return dynamic_cast<const sprite3d_detail::PlaceholderBox*>(o) != nullptr;
 }
 
-rt::Ref<h3d::scene::Object> Sprite3d::makeBox(const std::string& note) {
+rt::Ref<h3d::scene::Object> Sprite3d::makeBox(const std::string& note, int hue) {
     auto c = rt::create<h3d::prim::Cube>(0.8, 0.8, 1.5);
     c->unindex();
     c->addNormals();
+    c->addUniformUVs();
     c->translate(-0.4, -0.4, 0);
-    auto box = rt::create<sprite3d_detail::PlaceholderBox>(c);
+    // The hue is the box's own: what entities do to the sprite's colour as a brightness (the
+    // hero's shade, a blow's flash, a fade) sets its three channels alike and would turn it grey.
+    auto box = rt::create<sprite3d_detail::PlaceholderBox>(c, rt::create<h3d::mat::Material>(h3d::mat::Texture::fromColor(hue)));
     box->note = note;
     return box;
 }
@@ -231,7 +234,8 @@ void Sprite3d::init() {
             if (!sprite3d_detail::notFound(e)) throw;
             rt::String lacking = e.as<hxd::fs::NotFound>()->path;
             obj = makeBox(lacking == modelPath ? "missing model " + modelPath.utf8() + " (" + kind.toString().utf8() + ")"
-                                               : "missing texture " + lacking.utf8() + " of model " + modelPath.utf8());
+                                               : "missing texture " + lacking.utf8() + " of model " + modelPath.utf8(),
+                          0xFF0000);
             globalColor->set(0.7, 0, 0, 1);
         }
     } else if (kind.tag == K::EActive && kind.name == "Particles") {
@@ -242,7 +246,7 @@ void Sprite3d::init() {
         if (!obj) obj = rt::create<h3d::scene::Object>();
     } else {
         // A kind the model table has no model for: a magenta box marks it.
-        obj = makeBox("missing model for " + kind.toString().utf8() + ": the model table names none");
+        obj = makeBox("missing model for " + kind.toString().utf8() + ": the model table names none", 0xFF00FF);
         globalColor->set(0.7, 0, 0.7, 1);
     }
     isFx = kind.tag == K::EProjectile || kind.tag == K::EFx;

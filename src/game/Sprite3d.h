@@ -188,8 +188,9 @@ public:
     // The engine's out-of-memory hook: forgets the animations.
     static void outOfMemory();
     // The box 0.8 x 0.8 x 1.5 standing on its base that marks a missing model (a kind without one);
-    // a note given is said (notePlaceholder) the first time the box is drawn.
-    static rt::Ref<h3d::scene::Object> makeBox(const std::string& note = std::string());
+    // a note given is said (notePlaceholder) the first time the box is drawn; hue (0xRRGGBB) is its
+    // colour under the sprite's.
+    static rt::Ref<h3d::scene::Object> makeBox(const std::string& note = std::string(), int hue = 0xFFFFFF);
     // A placeholder drawn for content the packs lack (an animation's name label, the box of a
     // missing model or texture): one line that says "missing animation", "missing model" or
     // "missing texture" and names the model (and the texture), and the hook below, by which the

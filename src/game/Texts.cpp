@@ -9,6 +9,7 @@
 #include "hxd/res/Any.h"
 #include "hxd/res/BitmapFont.h"
 #include "hxd/res/DynamicText.h"
+#include "hxd/res/LoadFailure.h"
 #include "hxd/res/Loader.h"
 #include "rt/Error.h"
 #include "rt/Log.h"
@@ -112,20 +113,12 @@ LanguageTexts readTexts(const rt::String& lang) {
     LanguageTexts t{rt::create<ExtractTexts>(lang), {}, {}};
     rt::String csv = rt::String("extra/lang/") + lang + rt::String(".csv");
     rt::String text = l->load(csv)->toText();
-    try {
-        t.table->load(text);
-    } catch (const rt::Error& e) {
-        rt::throwError(rt::Value(e.message() + rt::String(" in ") + csv));
-    }
+    hxd::res::namingFile(csv, [&] { t.table->load(text); });
     rt::String xml = rt::String("extra/lang/") + lang + rt::String(".xml");
     if (!l->exists(xml)) xml = rt::String("texts.xml");
     t.xml = xml;
     text = l->load(xml)->toText();
-    try {
-        t.data = hxd::res::DynamicText::parse(text);
-    } catch (const rt::Error& e) {
-        rt::throwError(rt::Value(e.message() + rt::String(" in ") + xml));
-    }
+    t.data = hxd::res::namingFile(xml, [&] { return hxd::res::DynamicText::parse(text); });
     return t;
 }
 

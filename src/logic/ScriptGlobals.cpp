@@ -64,11 +64,7 @@ namespace {
 constexpr size_t kMaxLevelMonsters = 256;
 
 void roomForMonster(const Game* game, const rt::String& kind) {
-    if (!game) return;
-    size_t n = 0;
-    for (auto& e : game->entities)
-        if (e && e->kind.tag == ent::EntityKind::EMob) n++;
-    if (n >= kMaxLevelMonsters)
+    if (game && game->monstersListed() >= kMaxLevelMonsters)
         rt::throwError(rt::Value(rt::String("A level holds at most " + std::to_string(kMaxLevelMonsters) +
                                             " monsters: no room for ") + kind));
 }

@@ -129,7 +129,7 @@ protected:
         if (Game* g = Game::inst.get()) {
             std::vector<rt::Ref<ent::Entity>> es(g->entities.begin(), g->entities.end());
             for (auto& e : es) e->remove();
-            g->entities.clear();
+            g->clearEntities();
         }
         ent::Entity::releaseRemoved();
         ZMobTest::TearDown();

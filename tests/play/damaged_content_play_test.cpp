@@ -25,6 +25,7 @@
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
+#include "h3d/Vector.h"
 #include "hxd/Res.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
@@ -374,7 +375,10 @@ TEST(PlayTestDamagedContent, AModelDamagedPastItsHeaderFailsItsLevelNamingTheFil
             g->changeLevel();
         }));
         ASSERT_EQ(r.errors.size(), 1u) << r.text();
-        EXPECT_NE(r.errors[0].message.find(c.error), std::string::npos) << r.errors[0].message;
+        const std::string& m = r.errors[0].message;
+        EXPECT_NE(m.find(c.error), std::string::npos) << m;
+        // Named once, wherever in the library the failure arose.
+        EXPECT_EQ(m.find(kModel), m.rfind(kModel)) << m;
         EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
     }
 }
@@ -405,12 +409,26 @@ TEST(PlayTestDamagedContent, AModelWithoutItsTextureIsTheBoxAndOneLineNamingTheT
         g->state->currentTime = 2;
         g->changeLevel();
     });
+    // Where the box's middle is drawn, in screen pixels.
+    s.watch("boxAt", [] {
+        Game* g = Game::inst.get();
+        auto* s3 = g && g->hero ? dynamic_cast<Sprite3d*>(g->hero->sprite.get()) : nullptr;
+        auto p = s3 ? s3->getScreenPos(0, 0, 0.75) : nullptr;
+        return p ? std::to_string(int(std::lround(p->x))) + " " + std::to_string(int(std::lround(p->y))) : std::string("-");
+    });
     s.screenshot(100, "the box");
     auto r = play::play(s);
     ASSERT_TRUE(r.errors.empty()) << r.text();
     auto& fig = r.watches["figure"];
     ASSERT_EQ(fig.size(), 110u);
     for (int f = 30; f < 110; f++) ASSERT_EQ(fig[size_t(f)], "box") << "frame " << f << "\n" << r.text();
+    // The box reads red under the capital's light, whatever the hero's shade does to his colour.
+    ASSERT_EQ(r.pictures.size(), 1u);
+    int bx = -1, by = -1;
+    ASSERT_EQ(std::sscanf(r.watches["boxAt"][100].c_str(), "%d %d", &bx, &by), 2) << r.watches["boxAt"][100];
+    const auto& pic = r.pictures[0];
+    double red = pic.share(bx - 6, by - 6, bx + 6, by + 6, [](int cr, int cg, int cb) { return cr > 60 && cr > 2 * cg && cr > 2 * cb; });
+    EXPECT_GT(red, 0.9) << "the box at " << bx << " " << by << " reads 0x" << std::hex << pic.at(bx, by);
     std::vector<std::string> lines;
     for (auto& w : r.warnings)
         if (w.message.find("missing") != std::string::npos) lines.push_back(w.message);

@@ -16,23 +16,11 @@
 #include "h3d/prim/Polygon.h"
 #include "hxd/fmt/hmd/Library.h"
 #include "hxd/impl/Tmp.h"
-#include "hxd/res/LoadFailure.h"
 #include "rt/Array.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 
 namespace h3d::prim {
-
-namespace hmdmodel_detail {
-namespace {
-
-struct EntryClose {
-    hxd::fs::FileEntry& e;
-    ~EntryClose() { e.close(); }
-};
-
-}  // namespace
-}  // namespace hmdmodel_detail
 
 HMDModel::~HMDModel() = default;
 
@@ -53,53 +41,33 @@ rt::Ref<col::Bounds> HMDModel::getBounds() { return bounds_; }
 
 void HMDModel::alloc(Engine* engine) {
     (void)engine;
-    // The data block is the model file's: a failure reading it names the file.
-    hxd::res::namingFile(lib->entry->get_path(), [&] {
-        MeshPrimitive::dispose();
-        const auto& g = *data;
-        auto& entry = *lib->entry;
-        lib->checkGeometry(g);
-        int vbytes = g.vertexCount * g.vertexStride * 4;
-        buffer = rt::create<Buffer>(g.vertexCount, g.vertexStride);
-        indexesTriPos.clear();
-        int total = 0;
-        for (int c : g.indexCounts) {
-            indexesTriPos.push_back(total / 3);
-            total += c;
-        }
-        indexCount = total;
-        {
-            entry.open();
-            hmdmodel_detail::EntryClose close{entry};
-            entry.skip(dataPosition + g.vertexPosition);
-            auto bytes = hxd::impl::Tmp::getBytes(vbytes);
-            entry.read(*bytes, 0, vbytes);
-            buffer->uploadBytes(bytes->data, 0, g.vertexCount);
-            hxd::impl::Tmp::saveBytes(bytes);
-            // The index block may lie anywhere in the data block, before the vertices too.
-            int gap = g.indexPosition - (g.vertexPosition + vbytes);
-            if (gap < 0) {
-                entry.close();
-                entry.open();
-                entry.skip(dataPosition + g.indexPosition);
-            } else {
-                entry.skip(gap);
-            }
-            auto ib = hxd::impl::Tmp::getBytes(indexCount * 2);
-            entry.read(*ib, 0, indexCount * 2);
-            // An index past the vertices would make the GPU fetch outside the buffer.
-            lib->checkIndexes(g, ib->data.data(), indexCount);
-            indexes = rt::create<Indexes>(indexCount);
-            indexes->uploadBytes(ib->data, 0, indexCount);
-            hxd::impl::Tmp::saveBytes(ib);
-        }
-        int offset = 0;
-        for (auto& f : g.vertexFormat) {
-            addBuffer(f.name, buffer, offset);
-            offset += f.size();
-        }
-        if (!normalsRecomputed.isNull()) recomputeNormals(normalsRecomputed);
-    });
+    // The library reads and checks the data block: its failures name the model's file.
+    MeshPrimitive::dispose();
+    const auto& g = *data;
+    lib->checkGeometry(g);
+    buffer = rt::create<Buffer>(g.vertexCount, g.vertexStride);
+    indexesTriPos.clear();
+    int total = 0;
+    for (int c : g.indexCounts) {
+        indexesTriPos.push_back(total / 3);
+        total += c;
+    }
+    indexCount = total;
+    auto bytes = lib->readData(g.vertexPosition, int64_t(g.vertexCount) * g.vertexStride * 4);
+    buffer->uploadBytes(bytes->data, 0, g.vertexCount);
+    hxd::impl::Tmp::saveBytes(bytes);
+    auto ib = lib->readData(g.indexPosition, int64_t(indexCount) * 2);
+    // An index past the vertices would make the GPU fetch outside the buffer.
+    lib->checkIndexes(g, ib->data.data(), indexCount);
+    indexes = rt::create<Indexes>(indexCount);
+    indexes->uploadBytes(ib->data, 0, indexCount);
+    hxd::impl::Tmp::saveBytes(ib);
+    int offset = 0;
+    for (auto& f : g.vertexFormat) {
+        addBuffer(f.name, buffer, offset);
+        offset += f.size();
+    }
+    if (!normalsRecomputed.isNull()) recomputeNormals(normalsRecomputed);
 }
 
 void HMDModel::render(Engine& engine) {
@@ -149,46 +117,44 @@ void HMDModel::initCollider(col::PolygonBuffer& poly) {
 void HMDModel::loadSkin(const rt::Ref<anim::Skin>& skin) { lib->loadSkin(*data, *skin); }
 
 void HMDModel::recomputeNormals(const rt::String& name) {
-    hxd::res::namingFile(lib->entry->get_path(), [&] {
-        auto buf = lib->getBuffers(*data, {{"position", 3}});
-        const auto& v = buf.vertexes;
-        int n = data->vertexCount;
-        Polygon::Points points;
-        std::vector<int> welded;
-        welded.resize(size_t(n));
-        // Exact matches, first seen first numbered; the ordered map spares a quadratic search.
-        struct Key {
-            float x, y, z;
-            bool operator<(const Key& o) const { return std::memcmp(this, &o, sizeof(Key)) < 0; }
-        };
-        std::map<Key, int> seen;
-        for (int k = 0; k < n; k++) {
-            Key key{v[size_t(3 * k)], v[size_t(3 * k + 1)], v[size_t(3 * k + 2)]};
-            // -0 and 0 are equal positions.
-            if (key.x == 0) key.x = 0;
-            if (key.y == 0) key.y = 0;
-            if (key.z == 0) key.z = 0;
-            auto [it, fresh] = seen.emplace(key, int(points.size()));
-            if (fresh) points.push_back(rt::create<col::Point>(key.x, key.y, key.z));
-            welded[size_t(k)] = it->second;
-        }
-        std::vector<uint16_t> idx;
-        idx.reserve(buf.indexes.size());
-        for (uint16_t i : buf.indexes) {
-            if (i >= n) rt::throwError("Invalid HMD data: index out of range");
-            idx.push_back(uint16_t(welded[i]));
-        }
-        auto poly = rt::create<Polygon>(points, idx);
-        poly->addNormals();
-        std::vector<float> normals;
-        normals.reserve(size_t(n) * 3);
-        for (int k = 0; k < n; k++) {
-            auto& p = (*poly->normals)[size_t(welded[size_t(k)])];
-            normals.insert(normals.end(), {float(p->x), float(p->y), float(p->z)});
-        }
-        addBuffer(name, Buffer::ofFloats(normals, 3), 0);
-        normalsRecomputed = name;
-    });
+    auto buf = lib->getBuffers(*data, {{"position", 3}});
+    const auto& v = buf.vertexes;
+    int n = data->vertexCount;
+    Polygon::Points points;
+    std::vector<int> welded;
+    welded.resize(size_t(n));
+    // Exact matches, first seen first numbered; the ordered map spares a quadratic search.
+    struct Key {
+        float x, y, z;
+        bool operator<(const Key& o) const { return std::memcmp(this, &o, sizeof(Key)) < 0; }
+    };
+    std::map<Key, int> seen;
+    for (int k = 0; k < n; k++) {
+        Key key{v[size_t(3 * k)], v[size_t(3 * k + 1)], v[size_t(3 * k + 2)]};
+        // -0 and 0 are equal positions.
+        if (key.x == 0) key.x = 0;
+        if (key.y == 0) key.y = 0;
+        if (key.z == 0) key.z = 0;
+        auto [it, fresh] = seen.emplace(key, int(points.size()));
+        if (fresh) points.push_back(rt::create<col::Point>(key.x, key.y, key.z));
+        welded[size_t(k)] = it->second;
+    }
+    std::vector<uint16_t> idx;
+    idx.reserve(buf.indexes.size());
+    for (uint16_t i : buf.indexes) {
+        if (i >= n) lib->fail(rt::String("Invalid HMD data: index out of range"));
+        idx.push_back(uint16_t(welded[i]));
+    }
+    auto poly = rt::create<Polygon>(points, idx);
+    poly->addNormals();
+    std::vector<float> normals;
+    normals.reserve(size_t(n) * 3);
+    for (int k = 0; k < n; k++) {
+        auto& p = (*poly->normals)[size_t(welded[size_t(k)])];
+        normals.insert(normals.end(), {float(p->x), float(p->y), float(p->z)});
+    }
+    addBuffer(name, Buffer::ofFloats(normals, 3), 0);
+    normalsRecomputed = name;
 }
 
 }  // namespace h3d::prim

@@ -4,6 +4,7 @@
 #include "hxd/fmt/fbx/HMDOut.h"
 #include "hxd/fmt/fbx/Parser.h"
 #include "hxd/fmt/hmd/Writer.h"
+#include "hxd/res/LoadFailure.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 
@@ -25,12 +26,7 @@ bool ConvertFBX2HMD::isAnimationFile(const rt::String& fileName) {
 }
 
 rt::Ref<rt::Bytes> ConvertFBX2HMD::convertToBytes() {
-    rt::Ref<fmt::fbx::FbxNode> root;
-    try {
-        root = fmt::fbx::Parser::parse(srcBytes->getString(0, srcBytes->length()));
-    } catch (const rt::Error& e) {
-        rt::throwError(rt::Value(e.message() + rt::String(" in ") + srcPath));
-    }
+    auto root = res::namingFile(srcPath, [&] { return fmt::fbx::Parser::parse(srcBytes->getString(0, srcBytes->length())); });
     fmt::fbx::HMDOut out(srcPath);
     out.load(root);
     rt::Ref<fmt::hmd::Data> d = out.toHMD(rt::String(), !isAnimationFile(srcFilename));

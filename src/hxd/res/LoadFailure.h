@@ -9,6 +9,11 @@
 
 namespace hxd::res {
 
+// Fails with reason, naming the file: the one form every resource reader's failure takes.
+[[noreturn]] inline void failNamingFile(const rt::String& path, const rt::String& reason) {
+    rt::throwError(rt::Value(reason + rt::String(" in ") + path));
+}
+
 template <class F>
 auto namingFile(const rt::String& path, F&& read) -> decltype(read()) {
     try {
@@ -16,7 +21,7 @@ auto namingFile(const rt::String& path, F&& read) -> decltype(read()) {
     } catch (const rt::Error& e) {
         if (!e.value().isString() || e.message().indexOf(path) >= 0) throw;
         rt::String reason = e.message() == "Eof" ? rt::String("Unexpected end of file") : e.message();
-        rt::throwError(rt::Value(reason + rt::String(" in ") + path));
+        failNamingFile(path, reason);
     }
 }
 

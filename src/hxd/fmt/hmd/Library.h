@@ -97,16 +97,16 @@ public:
     // joints, or its largest split), weighted or not, as the skin shader fetches all three; a skin
     // that binds nothing may only hold an unweighted 0.
     void checkJoints(const Geometry& geom, const h3d::anim::Skin& skin);
+    // Every failure of the library's reads past the header: the reason, naming the file.
+    [[noreturn]] void fail(const rt::String& reason) const;
+    // Opens the entry, reads len bytes at offset of the data block into a scratch buffer, closes it.
+    rt::Ref<rt::Bytes> readData(int64_t offset, int64_t len);
 
 private:
-    // Runs read, a failure that does not name the entry's path given " in <path>".
-    template <class F>
-    auto named(F&& read) -> decltype(read());
+    [[noreturn]] void invalidData(const std::string& what) const;
     [[noreturn]] void invalidGeometry(const Geometry& geom, const std::string& what);
     // The skin's weights and joint bytes (three per vertex), checked against its palette.
     void readJoints(const Geometry& geom, const h3d::anim::Skin& skin, std::vector<float>& weights, std::vector<int32_t>& joints);
-    // Opens the entry, reads len bytes at offset of the data block into a scratch buffer, closes it.
-    rt::Ref<rt::Bytes> readData(int64_t offset, int64_t len);
     // A twin over the same entry and header, without caches: what primitives keep (so that a
     // cached primitive does not keep the library that caches it alive).
     rt::Ref<Library> dataLib();

@@ -6,6 +6,7 @@
 #include "hxd/fs/NotFound.h"
 #include "hxd/impl/Tmp.h"
 #include "rt/Reflect.h"
+#include "hxd/res/LoadFailure.h"
 #include "rt/Error.h"
 
 namespace hxd::fmt::pak {
@@ -165,15 +166,16 @@ void checkRanges(const File& f, const rt::String& path, int64_t delta, int64_t l
 
 void FileSystem::addPak(rt::Ref<Input> input) {
     rt::Ref<Data> data;
-    try {
+    auto read = [&] {
         data = rt::create<Reader>(input)->readHeader();
         const File& r = *data->root;
         if (!r.isDirectory) checkEntryName(r.name, r.name);  // a file root's name is its path
         checkRanges(r, r.isDirectory ? rt::String() : r.name, data->headerSize, input->length());
-    } catch (const rt::Error& e) {
-        if (input->name.isNull() || !e.value().isString()) throw;
-        rt::throwError(rt::Value(e.message() + rt::String(" in ") + input->name));
-    }
+    };
+    if (input->name.isNull())
+        read();
+    else
+        res::namingFile(input->name, read);
     if (data->root->isDirectory) {
         for (auto& c : data->root->content) addRec(root.get(), c->name, c, input, data->headerSize);
     } else {
