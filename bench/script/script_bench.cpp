@@ -1,7 +1,7 @@
 // A fixed set of scripts run by the interpreter: recursive calls, loops with arithmetic, field
 // access on native objects, string building, array and map work, objects reached through
-// closures, a sort with a comparator, HUD texts, and the parser itself. Keep the
-// scripts as they are, so that later changes compare against the same work.
+// closures, a sort with a comparator, HUD texts, cycles made and dropped, and the parser itself.
+// Keep the scripts as they are, so that later changes compare against the same work.
 #include <benchmark/benchmark.h>
 
 #include "hscript/Interp.h"
@@ -82,6 +82,12 @@ const char* kHudTexts =
     "    pad('' + (s / 60 | 0), 2, '0') + ':' + pad('' + s % 60, 2, '0')];"
     "  total += parts.join(' | ').length; } total";
 
+// Objects whose function closes over them and functions that hold themselves, made and dropped
+// by the thousand: what the collector of dropped cycles frees while the script runs.
+const char* kDroppedCycles =
+    "var n = 0; for (i in 0...20000) { var m = { life : 3 }; m.hit = function() { m.life--; }; m.hit();"
+    "  var f = null; f = function() return f; if (f() == f) n += m.life; } n";
+
 void runScript(benchmark::State& st, const char* src) {
     hscript::Parser parser;
     hscript::ExprRef tree = parser.parseString(rt::String(src));
@@ -101,6 +107,7 @@ void Continuations(benchmark::State& st) { runScript(st, kContinuations); }
 void ClosureObjects(benchmark::State& st) { runScript(st, kClosureObjects); }
 void SortWithComparator(benchmark::State& st) { runScript(st, kSortWithComparator); }
 void HudTexts(benchmark::State& st) { runScript(st, kHudTexts); }
+void DroppedCycles(benchmark::State& st) { runScript(st, kDroppedCycles); }
 
 void Parse(benchmark::State& st) {
     std::string text;
@@ -123,6 +130,7 @@ BENCHMARK(Continuations)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClosureObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortWithComparator)->Unit(benchmark::kMillisecond);
 BENCHMARK(HudTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(DroppedCycles)->Unit(benchmark::kMillisecond);
 BENCHMARK(Parse)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

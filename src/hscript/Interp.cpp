@@ -171,6 +171,7 @@ ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn)
     next_ = interp->functions_;
     if (next_) next_->prev_ = this;
     interp->functions_ = this;
+    rt::Containers::made(this, rt::ContainerKind::Function);
 }
 
 ScriptFunction::~ScriptFunction() {
@@ -201,6 +202,7 @@ Interp::~Interp() {
 void Interp::construct() {
     resetVariables();
     initOps();
+    rt::Containers::setDueHook(&Interp::collectionDue);
 }
 
 void Interp::resetVariables() {
@@ -266,19 +268,40 @@ Interp::Binop Interp::findBinop(const String& op) const {
 
 namespace {
 
-// The arrays, anonymous objects and cells reachable from `values` and `cells` (what an
-// interpreter drops: a run's variables as it ends, everything as it is disposed) that nothing else
-// holds, cycles among them included, are emptied: counted references would never free an array
-// that contains itself. What something outside holds (its count is more than the references
-// found here), and all it reaches, is kept as it is. The kinds are told by the values' own kind
-// and exact classes, and the objects found are numbered in one table.
-class UnheldContainers {
+// The collector of the script's containers: arrays, anonymous objects, cells and script
+// functions (which hold their captured cells). Counted references never free a cycle among them
+// (an array that contains itself, an object whose function closes over the object). The
+// candidates are every container listed now (`fromListed`, rt::Containers: a collection while
+// scripts run), those reachable from what an interpreter drops (`fromValue`, `fromCell`: a run's
+// variables as it ends), or both (everything an interpreter holds as it is disposed). `empty`
+// counts the references the candidates and the dropped values hold to candidates; one whose
+// reference count is higher is held from outside (a frame on the value stack, a global, the game,
+// a native function) and is kept as it is, with all it reaches. The rest are cycles that nothing
+// else holds: they are emptied, which frees them. Listed containers are numbered by their place
+// in the list; the others a dropped value reaches, told by their kind and exact class, in a table.
+class Collector {
 public:
-    void fromValue(const Value& v) { reach(v); }
-    void fromCell(Cell* c) { add(c, Kind::Cell); }
+    void fromListed() {
+        listed_ = true;
+        size_t n = rt::Containers::live();
+        const rt::Containers::Entry* all = rt::Containers::begin();
+        nodes_.reserve(n);
+        for (size_t i = 0; i < n; i++) nodes_.push_back(Node{all[i].object, 0, kindOf(all[i]), false});
+    }
+    void fromValue(const Value& v) {
+        extend_ = true;
+        reach(v);
+    }
+    void fromCell(Cell* c) {
+        extend_ = true;
+        add(c, Kind::Cell);
+    }
+    // The cells of the interpreter's functions are dropped (fromCell) rather than held by them.
+    void dropCellsOf(const Interp* in) { dropping_ = in; }
 
-    void empty() {
-        if (nodes_.empty()) return;
+    // Empties what nothing outside holds; the count of containers emptied.
+    size_t empty() {
+        if (nodes_.empty()) return 0;
         for (size_t i = 0; i < nodes_.size(); i++) each(i, [this](const Value& v) { reach(v); }, [this](Cell* c) { add(c, Kind::Cell); });
         // What is held from outside is kept, with all it reaches.
         std::vector<uint32_t> work;
@@ -290,43 +313,71 @@ public:
                 size_t k = work.back();
                 work.pop_back();
                 auto keep = [&](rt::Object* o) {
-                    auto it = index_.find(o);
-                    if (it != index_.end() && !nodes_[it->second].kept) {
-                        nodes_[it->second].kept = true;
-                        work.push_back(it->second);
+                    int64_t j = indexOf(o);
+                    if (j >= 0 && !nodes_[size_t(j)].kept) {
+                        nodes_[size_t(j)].kept = true;
+                        work.push_back(uint32_t(j));
                     }
                 };
                 each(k, [&](const Value& v) { keep(v.object()); }, [&](Cell* c) { keep(c); });
             }
         }
+        // Held while they are emptied, so that each is freed once all are.
         std::vector<rt::Ref<rt::Object>> gone;
         for (auto& n : nodes_)
             if (!n.kept) gone.push_back(rt::Ref<rt::Object>(n.object));
         for (auto& n : nodes_) {
             if (n.kept) continue;
             switch (n.kind) {
-                case Kind::Array: static_cast<rt::Array*>(n.object)->items.clear(); break;
-                case Kind::Anon: {
-                    auto* a = static_cast<rt::Anon*>(n.object);
-                    for (auto& k : a->keys()) a->remove(k);
-                    break;
-                }
+                case Kind::Array: std::vector<Value>().swap(static_cast<rt::Array*>(n.object)->items); break;
+                case Kind::Anon: static_cast<rt::Anon*>(n.object)->clear(); break;
                 case Kind::Cell: static_cast<Cell*>(n.object)->v = Value(); break;
-                case Kind::Function: break;  // freed with its last holder, not emptied
+                case Kind::Function:  // freed with its last holder, not emptied
+                case Kind::Other: break;
             }
         }
+        return gone.size();
     }
 
 private:
-    enum class Kind : uint8_t { Array, Anon, Cell, Function };
+    // Other: a listed container of a kind of its own (a class derived from an anonymous object),
+    // whose references are not followed and which is never emptied.
+    enum class Kind : uint8_t { Array, Anon, Cell, Function, Other };
     struct Node {
         rt::Object* object;
-        int32_t found;  // references from the roots and the containers
+        int32_t found;  // references from the dropped values and the candidates
         Kind kind;
         bool kept;
     };
 
+    static Kind kindOf(const rt::Containers::Entry& e) {
+        switch (e.kind) {
+            case rt::ContainerKind::Array: return Kind::Array;
+            case rt::ContainerKind::Anon: return typeid(*e.object) == typeid(rt::Anon) ? Kind::Anon : Kind::Other;
+            case rt::ContainerKind::Cell: return Kind::Cell;
+            case rt::ContainerKind::Function: return Kind::Function;
+        }
+        return Kind::Other;
+    }
+    // The listed node of o, counted once more; false when o is not listed (or nothing is).
+    bool countListed(rt::Object* o) {
+        if (!listed_) return false;
+        uint32_t s = rt::Containers::slotOf(o);
+        if (s == 0) return false;
+        nodes_[s - 1].found++;
+        return true;
+    }
+    // The node of a candidate, or -1.
+    int64_t indexOf(rt::Object* o) const {
+        if (!o) return -1;
+        if (listed_)
+            if (uint32_t s = rt::Containers::slotOf(o)) return int64_t(s) - 1;
+        if (index_.empty()) return -1;
+        auto it = index_.find(o);
+        return it == index_.end() ? -1 : int64_t(it->second);
+    }
     void add(rt::Object* o, Kind k) {
+        if (countListed(o) || !extend_) return;
         auto [it, fresh] = index_.try_emplace(o, uint32_t(nodes_.size()));
         if (fresh) nodes_.push_back(Node{o, 1, k, false});
         else nodes_[it->second].found++;
@@ -334,6 +385,7 @@ private:
     // A script function is followed to its cells.
     void reach(const Value& v) {
         rt::Object* o = v.object();
+        if (!o || countListed(o) || !extend_) return;
         switch (v.type()) {
             case Type::Array: add(o, Kind::Array); break;
             case Type::Anon:
@@ -364,12 +416,19 @@ private:
                 break;
             }
             case Kind::Cell: onValue(static_cast<Cell*>(o)->v); break;
-            case Kind::Function:
-                for (auto& c : Interp::cellsOf(*static_cast<ScriptFunction*>(o))) onCell(c.get());
+            case Kind::Function: {
+                auto* f = static_cast<ScriptFunction*>(o);
+                if (dropping_ && f->owner() == dropping_) break;
+                for (auto& c : Interp::cellsOf(*f)) onCell(c.get());
                 break;
+            }
+            case Kind::Other: break;
         }
     }
 
+    bool listed_ = false;  // the listed containers are the first nodes, by their place
+    bool extend_ = false;  // the containers dropped values reach are candidates too
+    const Interp* dropping_ = nullptr;
     std::vector<Node> nodes_;  // grows while it is walked: read by index
     std::unordered_map<rt::Object*, uint32_t> index_;
 };
@@ -380,7 +439,10 @@ void Interp::dispose() {
     std::vector<rt::Ref<ScriptFunction>> all;
     for (ScriptFunction* f = functions_; f; f = f->next_) all.push_back(rt::Ref<ScriptFunction>(f));
     {
-        UnheldContainers sweep;
+        // Every cycle dropped so far goes too, and whatever only this interpreter held.
+        Collector sweep;
+        sweep.fromListed();
+        sweep.dropCellsOf(this);
         for (auto& [name, v] : variables) sweep.fromValue(v);
         for (auto& v : stack_) sweep.fromValue(v);
         for (auto& v : tailArgs_) sweep.fromValue(v);
@@ -466,7 +528,7 @@ Value Interp::execute(const ExprRef& e) {
     Value result = exprReturn(*root);
     // The run's own variables end with it: what only they held, a cycle among it included (an
     // array that contains itself), is emptied; the result and what else holds them are kept.
-    UnheldContainers sweep;
+    Collector sweep;
     for (size_t i = base_; i < top_; i++) sweep.fromValue(stack_[i]);
     sweep.empty();
     return result;
@@ -478,18 +540,33 @@ void Interp::outOfText() {
 }
 
 void Interp::spentStep() {
-    if (textFull_) {
-        textFull_ = false;
+    if (held_) {
+        held_ = false;
         budget_ = heldBudget_ - 1;  // with this step
-        watchText();
-        if (textFull_) outOfText();
+        if (rt::Containers::due()) collect();
+        if (textFull_) {
+            textFull_ = false;
+            watchText();
+            if (textFull_) outOfText();
+        }
         if (budget_ >= 0) return;
     }
     outOfSteps();
 }
 
+void Interp::collect() {
+    Collector all;
+    all.fromListed();
+    all.empty();
+    rt::Containers::collected();
+}
+
+void Interp::collectionDue() noexcept {
+    if (running_) running_->holdBudget();
+}
+
 void Interp::spentChainStep() {
-    if (maxSteps > 0 || textFull_) {
+    if (budgeted()) {
         try {
             spentStep();
             return;
@@ -522,8 +599,7 @@ void Interp::tripText() noexcept {
     // A spent budget fails the next step anyway (and stays spent).
     if (textFull_ || budget_ < 0) return;
     textFull_ = true;
-    heldBudget_ = budget_;
-    budget_ = 0;
+    holdBudget();
 }
 
 void Interp::textPassed() noexcept {
@@ -2295,7 +2371,7 @@ Value Interp::runChain(size_t at, size_t callerBase) {
     int32_t chained = 0;
     for (;;) {
         tailCall_ = false;
-        if (maxSteps > 0 || textFull_ ? --budget_ < 0 : nesting_ + ++chained > maxDepth) spentChainStep();
+        if (budgeted() ? --budget_ < 0 : nesting_ + ++chained > maxDepth) spentChainStep();
         rt::Ref<ScriptFunction> next = std::move(tailFn_);
         popFrames(callerBase, at);
         held = std::move(next);

@@ -11,6 +11,7 @@
 #include "hscript/Expr.h"
 #include "hscript/Resolve.h"
 #include "hscript/Values.h"
+#include "rt/Containers.h"
 #include "rt/Function.h"
 #include "rt/Stack.h"
 
@@ -22,7 +23,7 @@ class Interp;
 // captured it.
 class Cell : public rt::Object {
 public:
-    explicit Cell(rt::Value x) : v(std::move(x)) {}
+    explicit Cell(rt::Value x) : v(std::move(x)) { rt::Containers::made(this, rt::ContainerKind::Cell); }
     rt::Value v;
 };
 
@@ -212,13 +213,27 @@ private:
     friend struct Exec;
     enum class Stop : uint8_t { None, Break, Continue, Return };
 
-    // One step of the run's budget. Text grown past maxTextUnits spends the budget too
-    // (tripText), so that a step checks one count.
+    // One step of the run's budget. Text grown past maxTextUnits and a collection due spend the
+    // budget too (holdBudget), so that a step checks one count.
     void step() {
         if (--budget_ < 0) spentStep();
     }
-    // A step past the budget: it fails, for its steps or its text; or, when the text that spent
-    // the budget is back within the bound, it goes on.
+    // Spends the budget for now, keeping what was left, so that the next step looks at the text
+    // and collects the dropped cycles when a collection is due (spentStep).
+    void holdBudget() noexcept {
+        if (held_ || budget_ < 0) return;  // a spent budget fails the next step anyway
+        heldBudget_ = budget_;
+        budget_ = 0;
+        held_ = true;
+    }
+    // Whether chained calls (runChain) count steps of the budget: with a budget, or while it is held.
+    bool budgeted() const noexcept { return maxSteps > 0 || held_ || textFull_; }
+    // Collects the cycles of containers that nothing holds any more, among all those listed
+    // (rt::Containers), at a step of the running interpreter once rt::Containers says it is due.
+    void collect();
+    static void collectionDue() noexcept;
+    // A step past the budget: it fails, for its steps or its text; or, when it was held (for the
+    // text, which is back within the bound, or a collection), it goes on.
     [[gnu::cold]] void spentStep();
     // The same for a chained call (runChain), which counts toward maxDepth instead without a
     // budget: its waiting call is dropped when it fails.
@@ -239,12 +254,17 @@ private:
     struct RunScope {
         Interp& in;
         Interp* watched;  // whose text was watched before
-        explicit RunScope(Interp& i) : in(i), watched(textWatcher_) {
+        Interp* outer;    // the interpreter that ran before
+        explicit RunScope(Interp& i) : in(i), watched(textWatcher_), outer(running_) {
+            running_ = &in;
+            rt::Containers::beginRun();
             if (in.runs_++ == 0) {
                 bool tripped = in.textFull_;
                 in.budget_ = in.maxSteps > 0 ? in.maxSteps : INT64_MAX;
                 in.textFull_ = false;
+                in.held_ = false;
                 if ((tripped || in.watchedUnits_ != in.maxTextUnits) && watched == &in) in.watchText();
+                if (rt::Containers::due()) in.holdBudget();
             }
             if (watched != &in) {
                 textWatcher_ = &in;
@@ -252,6 +272,8 @@ private:
             }
         }
         ~RunScope() {
+            running_ = outer;
+            rt::Containers::endRun();
             in.runs_--;
             if (watched && watched != &in && watched->runs_ > 0) {
                 textWatcher_ = watched;
@@ -395,10 +417,12 @@ private:
     int32_t nesting_ = 0;  // native nesting of script calls
     int32_t runs_ = 0;     // runs from native code in progress
     int64_t budget_ = INT64_MAX;  // steps left to the run
-    bool textFull_ = false;       // the text passed the bound: budget_ spent, heldBudget_ left
+    bool textFull_ = false;       // the text passed the bound (budget_ held)
+    bool held_ = false;           // budget_ is held: heldBudget_ is what is left
     int64_t heldBudget_ = 0;
     int64_t watchedUnits_ = 0;    // the bound watchText watched last
     static inline Interp* textWatcher_ = nullptr;  // whose text bound is watched
+    static inline Interp* running_ = nullptr;      // the innermost run from native code
     ScriptFunction* functions_ = nullptr;
 };
 

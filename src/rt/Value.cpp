@@ -378,6 +378,13 @@ bool Anon::remove(const String& name) {
     return true;
 }
 
+void Anon::clear() noexcept {
+    std::vector<std::pair<String, Value>> old;
+    old.swap(fields_);  // the values go once the object is empty
+    index_.clear();
+    accessorFields_ = 0;
+}
+
 std::vector<String> Anon::keys() const {
     std::vector<String> out;
     for (auto& f : fields_) out.push_back(f.first);

@@ -1,9 +1,12 @@
 // Play-tests of the level script runner in the real program: a pack mounted over the sample pack
 // carries a broken level script; its failure, raised from the callback that resumed the script,
-// is reported naming the script's file and line, and the game keeps running.
+// is reported naming the script's file and line, and the game keeps running. One that drops
+// cycles every frame keeps the count of live containers flat.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "hxd/res/Loader.h"
 #include "logic/Script.h"
 #include "play/harness.h"
+#include "rt/Containers.h"
 
 namespace script_play_test {
 
@@ -120,6 +124,48 @@ TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
         EXPECT_EQ(hero[size_t(base + SPAN - 1)], "hero");
     }
     EXPECT_TRUE(r.facts.hero);
+}
+
+// A level script that makes objects whose function closes over them every frame, as a level
+// makes its monsters and effects, and drops them: while the player walks about for a few thousand
+// frames, the collector frees the dropped cycles as the script runs and the count of live
+// containers stays flat.
+TEST(PlayTestScript, CyclesALevelScriptDropsAreFreedWhileItRuns) {
+    const char* text =
+        "function init() {\n"
+        "\tsync(spawner);\n"
+        "}\n"
+        "function spawner() {\n"
+        "\twhile (true) {\n"
+        "\t\tfor (i in 0...20) {\n"
+        "\t\t\tvar m = {life: 3};\n"
+        "\t\t\tm.hit = function() { m.life--; };\n"
+        "\t\t\tm.hit();\n"
+        "\t\t}\n"
+        "\t\twait(0);\n"
+        "\t}\n"
+        "}\n";
+    constexpr int FRAMES = 2400;
+    Scenario s;
+    s.screen(480, 270).frames(FRAMES).call(3, [text] { mountBrokenScript(text); });
+    for (int at = 60; at + 200 < FRAMES; at += 400) {
+        s.keyDown(at, SDLK_RIGHT).keyUp(at + 150, SDLK_RIGHT);
+        s.keyDown(at + 200, SDLK_LEFT).keyUp(at + 350, SDLK_LEFT);
+    }
+    s.watch("containers", [] { return std::to_string(rt::Containers::live()); });
+    auto r = play::play(s);
+    ASSERT_EQ(r.framesRun, FRAMES) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    auto& w = r.watches["containers"];
+    ASSERT_EQ(w.size(), size_t(FRAMES));
+    // 60 containers a frame: 140,000 by the end, were nothing freed.
+    size_t early = 0, late = 0;
+    for (int f = 100; f < FRAMES; f++) {
+        size_t& most = f < FRAMES / 2 ? early : late;
+        most = std::max(most, size_t(std::stoul(w[size_t(f)])));
+    }
+    EXPECT_LT(early, size_t(40000));
+    EXPECT_LE(late, early + early / 4) << "early " << early << ", late " << late;
 }
 
 }  // namespace script_play_test

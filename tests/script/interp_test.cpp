@@ -4,6 +4,8 @@
 
 #include "hscript/Tools.h"
 #include "rt/Array.h"
+#include "rt/Class.h"
+#include "rt/Containers.h"
 #include "rt/Stack.h"
 #include "rt/Trace.h"
 #include "script_helpers.h"
@@ -541,6 +543,65 @@ TEST(Interp, DisposeFreesArraysAndObjectsThatContainThemselves) {
     held->items.clear();
     held = nullptr;
     EXPECT_EQ(rt::Object::liveObjects(), before);
+}
+
+// Cycles a run drops are collected while it goes on: objects whose function closes over them,
+// functions that hold themselves and arrays that contain themselves, made by the hundred thousand
+// in one loop and dropped at once, keep the count of live containers small. What still holds
+// such cycles (an array of the run, a global, a native function, the frame of a call waiting on a
+// native one) keeps them whole, and the run goes on with them after the collections.
+TEST(Interp, DroppedCyclesAreCollectedWhileTheRunGoesOn) {
+    auto interp = rt::create<Interp>();
+    size_t most = 0;
+    rt::Ref<rt::Function> held;
+    interp->variables[String("count")] = Value(rt::fn([&] { most = std::max(most, rt::Containers::live()); }));
+    interp->variables[String("keep")] = Value(rt::fn([&](rt::Ref<rt::Function> f) { held = f; }));
+    // `churn` runs while `waiting`'s frame, which holds a cycle, waits on a native call.
+    interp->variables[String("during")] = Value(rt::fn([&](rt::Ref<rt::Function> f) { return f->call({}); }));
+    const char* src = R"(
+        function churn(n) {
+            for (i in 0...n) {
+                var m = {life: 3};
+                m.hit = function() { m.life--; };
+                var f = null;
+                f = function() { return f; };
+                var a = [m, f];
+                a.push(a);
+                if (i % 1000 == 0) count();
+            }
+        }
+        var kept = [];
+        for (i in 0...4) {
+            var m = {life: 3, n: i};
+            m.hit = function() { m.life--; return m.n; };
+            kept.push(m);
+        }
+        var g = null;
+        g = function() { return g; };
+        var native = {};
+        native.self = native;
+        keep(function() { return native; });
+        function waiting() {
+            var w = {n: 7};
+            w.self = w;
+            var r = during(function() { churn(200000); return w.self.n; });
+            return r + w.self.n;
+        }
+        var r = waiting();
+        var s = 0;
+        for (m in kept) s += m.hit() * 10 + m.life;
+        s + ' ' + r + ' ' + (g() == g);
+    )";
+    Value v = run(src, interp.get());
+    EXPECT_EQ(v.toString().utf8(), "68 14 true");
+    EXPECT_GT(most, 0u);
+    EXPECT_LT(most, size_t(40000));
+    ASSERT_TRUE(held);
+    Value native = held->call({});
+    ASSERT_EQ(native.type(), rt::Type::Anon);
+    EXPECT_EQ(rt::getField(native, String("self")).object(), native.object());
+    held = nullptr;
+    interp->dispose();
 }
 
 // A script whose text keeps growing fails at its bound, with its own line, before the system's
