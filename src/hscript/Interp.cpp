@@ -281,12 +281,16 @@ namespace {
 // in the list; the others a dropped value reaches, told by their kind and exact class, in a table.
 class Collector {
 public:
+    // The first nodes are the places of the list's table; the empty ones count as kept.
     void fromListed() {
         listed_ = true;
-        size_t n = rt::Containers::live();
-        const rt::Containers::Entry* all = rt::Containers::begin();
+        size_t n = rt::Containers::room();
+        const rt::Containers::Entry* all = rt::Containers::table();
         nodes_.reserve(n);
-        for (size_t i = 0; i < n; i++) nodes_.push_back(Node{all[i].object, 0, kindOf(all[i]), false});
+        for (size_t i = 0; i < n; i++) {
+            if (all[i].object) nodes_.push_back(Node{all[i].object, 0, kindOf(all[i]), false});
+            else nodes_.push_back(Node{nullptr, 0, Kind::Other, true});
+        }
     }
     void fromValue(const Value& v) {
         extend_ = true;
@@ -302,7 +306,8 @@ public:
     // Empties what nothing outside holds; the count of containers emptied.
     size_t empty() {
         if (nodes_.empty()) return 0;
-        for (size_t i = 0; i < nodes_.size(); i++) each(i, [this](const Value& v) { reach(v); }, [this](Cell* c) { add(c, Kind::Cell); });
+        for (size_t i = 0; i < nodes_.size(); i++)
+            if (nodes_[i].object) each(i, [this](const Value& v) { reach(v); }, [this](Cell* c) { add(c, Kind::Cell); });
         // What is held from outside is kept, with all it reaches.
         std::vector<uint32_t> work;
         for (size_t i = 0; i < nodes_.size(); i++) {
@@ -330,7 +335,10 @@ public:
             if (n.kept) continue;
             switch (n.kind) {
                 case Kind::Array: std::vector<Value>().swap(static_cast<rt::Array*>(n.object)->items); break;
-                case Kind::Anon: static_cast<rt::Anon*>(n.object)->clear(); break;
+                case Kind::Anon:
+                    // The fields stay, with no value: only the values hold other objects.
+                    for (auto& f : static_cast<rt::Anon*>(n.object)->fields()) const_cast<Value&>(f.second) = Value();
+                    break;
                 case Kind::Cell: static_cast<Cell*>(n.object)->v = Value(); break;
                 case Kind::Function:  // freed with its last holder, not emptied
                 case Kind::Other: break;
@@ -362,16 +370,16 @@ private:
     // The listed node of o, counted once more; false when o is not listed (or nothing is).
     bool countListed(rt::Object* o) {
         if (!listed_) return false;
-        uint32_t s = rt::Containers::slotOf(o);
-        if (s == 0) return false;
-        nodes_[s - 1].found++;
+        int64_t at = rt::Containers::find(o);
+        if (at < 0) return false;
+        nodes_[size_t(at)].found++;
         return true;
     }
     // The node of a candidate, or -1.
     int64_t indexOf(rt::Object* o) const {
         if (!o) return -1;
         if (listed_)
-            if (uint32_t s = rt::Containers::slotOf(o)) return int64_t(s) - 1;
+            if (int64_t at = rt::Containers::find(o); at >= 0) return at;
         if (index_.empty()) return -1;
         auto it = index_.find(o);
         return it == index_.end() ? -1 : int64_t(it->second);
@@ -426,7 +434,7 @@ private:
         }
     }
 
-    bool listed_ = false;  // the listed containers are the first nodes, by their place
+    bool listed_ = false;  // the places of the list's table are the first nodes
     bool extend_ = false;  // the containers dropped values reach are candidates too
     const Interp* dropping_ = nullptr;
     std::vector<Node> nodes_;  // grows while it is walked: read by index
@@ -2523,6 +2531,7 @@ Value Interp::evalArrayDecl(const Expr& e) {
     bool isMapLiteral = !e.list.empty() && e.list[0]->kind == ExprKind::EBinop && eqAscii(e.list[0]->name, "=>");
     if (!isMapLiteral) {
         rt::Ref<rt::Array> a(new rt::Array());
+        rt::Containers::made(a.get(), rt::ContainerKind::Array);
         a->items.reserve(e.list.size());
         for (auto& x : e.list) {
             Value v = expr(*x);
@@ -2585,6 +2594,7 @@ Value Interp::evalTry(const Expr& e) {
 
 Value Interp::evalObject(const Expr& e) {
     rt::Ref<rt::Anon> a(new rt::Anon());
+    rt::Containers::made(a.get(), rt::ContainerKind::Anon);
     Value o(a);
     for (auto& f : e.fields) {
         Value v = expr(*f.e);

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "rt/Containers.h"
 #include "rt/NameIndex.h"
 #include "rt/Value.h"
 
@@ -16,8 +15,8 @@ class Array : public Object {
 public:
     std::vector<Value> items;
 
-    Array() { Containers::made(this, ContainerKind::Array); }
-    Array(std::initializer_list<Value> v) : items(v) { Containers::made(this, ContainerKind::Array); }
+    Array() = default;
+    Array(std::initializer_list<Value> v) : items(v) {}
     static Ref<Array> of(std::vector<Value> v) {
         Ref<Array> a(new Array());
         a->items = std::move(v);
@@ -46,7 +45,6 @@ public:
 // An anonymous object: named fields kept in the order they were first set.
 class Anon : public Object {
 public:
-    Anon() { Containers::made(this, ContainerKind::Anon); }
     Type valueType() const override { return Type::Anon; }
     String toString() const override;
 
@@ -55,8 +53,6 @@ public:
     bool has(const String& name) const { return find(name) >= 0; }
     void set(const String& name, Value v);
     bool remove(const String& name);
-    // Removes every field.
-    void clear() noexcept;
     const std::vector<std::pair<String, Value>>& fields() const noexcept { return fields_; }
     std::vector<String> keys() const;
     int size() const noexcept { return int(fields_.size()); }

@@ -1,45 +1,70 @@
 #include "rt/Containers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <new>
 
 namespace rt {
 
-void Object::unlist() noexcept { Containers::unlist(this); }
+void Containers::rehash(size_t room) {
+    auto* t = static_cast<Entry*>(std::calloc(room, sizeof(Entry)));
+    if (!t) throw std::bad_alloc();
+    Entry* old = table_;
+    size_t oldRoom = table_ ? mask_ + 1 : 0;
+    table_ = t;
+    mask_ = room - 1;
+    for (size_t i = 0; i < oldRoom; i++) {
+        if (!old[i].object) continue;
+        size_t j = home(old[i].object);
+        while (table_[j].object) j = (j + 1) & mask_;
+        table_[j] = old[i];
+    }
+    std::free(old);
+}
 
 void Containers::list(Object* o, ContainerKind k) {
-    if (size_ == capacity_) {
-        size_t grown = std::max<size_t>(1024, capacity_ * 2);
-        auto* e = static_cast<Entry*>(std::realloc(entries_, grown * sizeof(Entry)));
-        if (!e) throw std::bad_alloc();
-        entries_ = e;
-        capacity_ = grown;
+    if (!watching_) {
+        watchFrees();
+        watching_ = true;
     }
-    entries_[size_] = Entry{o, k};
-    o->listed_ = uint32_t(++size_);
+    if (!table_ || (size_ + 1) * 2 > mask_ + 1) rehash(table_ ? (mask_ + 1) * 2 : 1024);
+    size_t i = home(o);
+    for (; table_[i].object; i = (i + 1) & mask_)
+        if (table_[i].object == o) return;
+    table_[i] = Entry{o, k};
+    size_++;
     if (++made_ >= due_ && hook_) hook_();
 }
 
-void Containers::unlist(Object* o) noexcept {
-    size_t i = o->listed_ - 1;
-    Entry last = entries_[--size_];
-    if (i != size_) {
-        entries_[i] = last;
-        last.object->listed_ = uint32_t(i + 1);
+void Containers::forget(const Object* o) noexcept {
+    size_t i = home(o);
+    for (;; i = (i + 1) & mask_) {
+        if (table_[i].object == o) break;
+        if (!table_[i].object) return;
     }
-    o->listed_ = 0;
+    // Linear probing: the entries after the hole that would not be found past it move into it.
+    size_t hole = i;
+    for (size_t j = (i + 1) & mask_; table_[j].object; j = (j + 1) & mask_) {
+        size_t h = home(table_[j].object);
+        bool stays = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
+        if (stays) continue;
+        table_[hole] = table_[j];
+        hole = j;
+    }
+    table_[hole] = Entry{nullptr, ContainerKind::Array};
+    size_--;
 }
 
 void Containers::collected() noexcept {
     made_ = 0;
     due_ = std::max(kFirstDue, size_);
-    // A list that held many more than it does now gives most of its room back.
-    if (capacity_ > 4 * std::max<size_t>(size_, 1024)) {
-        size_t room = std::max<size_t>(1024, size_ * 2);
-        if (auto* e = static_cast<Entry*>(std::realloc(entries_, room * sizeof(Entry)))) {
-            entries_ = e;
-            capacity_ = room;
+    // A table that held many more than the next collection will see gives most of its room back.
+    size_t want = std::bit_ceil(2 * (size_ + due_) + 1);
+    if (table_ && mask_ + 1 > 2 * want) {
+        try {
+            rehash(want);
+        } catch (const std::bad_alloc&) {
         }
     }
 }

@@ -1,10 +1,11 @@
-// The containers that scripts make (arrays, anonymous objects, and the interpreter's cells and
-// functions), listed while a script runs so that the interpreter's collector can find the cycles
-// among them that nothing holds any more (hscript/Interp.cpp). A listed object knows its place
-// in the list, so that it leaves the list in constant time as it is freed. The list also paces
-// the collections: once the containers listed since the last collection pass as many as were
-// alive after it (and at least kFirstDue), the due hook is called at every new one until the next
-// collection, and the running interpreter collects at its next step.
+// The containers that scripts make (arrays and anonymous objects made by the interpreter, its
+// cells and functions), listed while a script runs so that the interpreter's collector can find
+// the cycles among them that nothing holds any more (hscript/Interp.cpp). The list is a hash
+// table by address; a listed object leaves it as it is freed (Object's hook of every object's
+// end, which the list turns on as it lists its first). The list also paces the collections: once
+// the containers listed since the last collection pass as many as were alive after it (and at
+// least kFirstDue), the due hook is called at every new one until the next collection, and the
+// running interpreter collects at its next step.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@ enum class ContainerKind : uint8_t { Array, Anon, Cell, Function };
 
 class Containers {
 public:
+    // A place of the table: an empty one has no object.
     struct Entry {
         Object* object;
         ContainerKind kind;
@@ -25,15 +27,22 @@ public:
     // The fewest containers made between two collections.
     static constexpr size_t kFirstDue = 4096;
 
-    // Lists o, as it is made, while a script runs.
+    // Lists o, just made, while a script runs.
     static void made(Object* o, ContainerKind k) {
         if (listing_ > 0) list(o, k);
     }
-    // The containers listed now, in no order; good until one is made or freed.
-    static const Entry* begin() noexcept { return entries_; }
     static size_t live() noexcept { return size_; }
-    // 1 + the place of o in the list, 0 when o is not listed.
-    static uint32_t slotOf(const Object* o) noexcept { return o->listed_; }
+    // The table, `room()` places, good until a container is made or freed.
+    static const Entry* table() noexcept { return table_; }
+    static size_t room() noexcept { return table_ ? mask_ + 1 : 0; }
+    // The place of o in the table, or -1 when o is not listed.
+    static int64_t find(const Object* o) noexcept {
+        if (size_ == 0) return -1;
+        for (size_t i = home(o);; i = (i + 1) & mask_) {
+            if (table_[i].object == o) return int64_t(i);
+            if (!table_[i].object) return -1;
+        }
+    }
 
     // Runs of scripts in progress; containers are listed while there is one.
     static void beginRun() noexcept { listing_++; }
@@ -44,17 +53,27 @@ public:
     static void collected() noexcept;
     static void setDueHook(void (*hook)() noexcept) noexcept { hook_ = hook; }
 
-private:
-    friend class Object;
-    static void list(Object* o, ContainerKind k);
-    static void unlist(Object* o) noexcept;
+    // An object ends (called for every object once something was listed).
+    static void freed(const Object* o) noexcept {
+        if (size_ > 0) forget(o);
+    }
 
-    // A plain block, never freed: objects may leave the list as static objects are destroyed.
-    static inline Entry* entries_ = nullptr;
-    static inline size_t size_ = 0, capacity_ = 0;
+private:
+    static size_t home(const Object* o) noexcept {
+        return size_t((uint64_t(uintptr_t(o)) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
+    static void list(Object* o, ContainerKind k);
+    static void forget(const Object* o) noexcept;
+    static void rehash(size_t room);
+    static void watchFrees();  // in rt/Value.cpp, beside Object's hook
+
+    // A plain block, never freed: objects may end as static objects are destroyed.
+    static inline Entry* table_ = nullptr;
+    static inline size_t mask_ = 0, size_ = 0;
     static inline int32_t listing_ = 0;
     static inline size_t made_ = 0, due_ = kFirstDue;
     static inline void (*hook_)() noexcept = nullptr;
+    static inline bool watching_ = false;
 };
 
 }  // namespace rt

@@ -16,7 +16,6 @@
 namespace rt {
 
 class ClassInfo;
-class Containers;
 class Value;
 
 // What a Value holding this object is; most objects are class instances.
@@ -56,7 +55,6 @@ public:
     virtual ~Object() {
         --liveObjects_;
         if (tracking_) untrack(this);
-        if (listed_) unlist();
     }
 
     void retain() noexcept { ++refs_; }
@@ -79,13 +77,10 @@ public:
     static std::vector<const Object*> tracked();
 
 private:
-    friend class Containers;
     static void track(const Object* o);
     static void untrack(const Object* o);
-    void unlist() noexcept;  // leaves rt::Containers' list (rt/Containers.h)
 
     int32_t refs_ = 0;
-    uint32_t listed_ = 0;  // 1 + the place in rt::Containers' list, 0 when not listed
     static inline long liveObjects_ = 0;
     static inline bool tracking_ = false;
 };

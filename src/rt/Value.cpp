@@ -9,6 +9,7 @@
 #include "rt/Array.h"
 #include "rt/Bytes.h"
 #include "rt/Class.h"
+#include "rt/Containers.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Map.h"
@@ -27,18 +28,34 @@ std::unordered_set<const Object*>& trackedObjects() {
     static auto* set = new std::unordered_set<const Object*>();  // outlives every object
     return *set;
 }
+// The hook of every object's creation and end (Object::tracking_) serves two: the tests' list of
+// the objects made (setTracking) and, once a container was listed, rt::Containers, whose listed
+// objects leave the list as they are freed.
+bool listingObjects = false;
+bool watchingFrees = false;
 }  // namespace
 
 void Object::setTracking(bool on) {
-    tracking_ = on;
+    listingObjects = on;
+    tracking_ = on || watchingFrees;
     if (!on) trackedObjects().clear();
 }
 
 std::vector<const Object*> Object::tracked() { return {trackedObjects().begin(), trackedObjects().end()}; }
 
-void Object::track(const Object* o) { trackedObjects().insert(o); }
+void Object::track(const Object* o) {
+    if (listingObjects) trackedObjects().insert(o);
+}
 
-void Object::untrack(const Object* o) { trackedObjects().erase(o); }
+void Object::untrack(const Object* o) {
+    if (listingObjects) trackedObjects().erase(o);
+    if (watchingFrees) Containers::freed(o);
+}
+
+void Containers::watchFrees() {
+    watchingFrees = true;
+    Object::setTracking(listingObjects);
+}
 
 void throwNullAccess() { throwError("Null access"); }
 void throwOutsideBounds() { throwError("OutsideBounds"); }
@@ -376,13 +393,6 @@ bool Anon::remove(const String& name) {
     fields_.erase(fields_.begin() + i);
     reindex();
     return true;
-}
-
-void Anon::clear() noexcept {
-    std::vector<std::pair<String, Value>> old;
-    old.swap(fields_);  // the values go once the object is empty
-    index_.clear();
-    accessorFields_ = 0;
 }
 
 std::vector<String> Anon::keys() const {
