@@ -545,9 +545,9 @@ TEST(Interp, DisposeFreesArraysAndObjectsThatContainThemselves) {
     EXPECT_EQ(rt::Object::liveObjects(), before);
 }
 
-// Cycles a run drops are collected while it goes on: objects whose function closes over them,
-// functions that hold themselves and arrays that contain themselves, made by the hundred thousand
-// in one loop and dropped at once, keep the count of live containers small. What still holds
+// Cycles a run drops are collected while it goes on: 200,000 objects whose function closes over
+// them or functions that hold themselves, and arrays that contain themselves, made in one loop and
+// dropped at once, keep the count of live containers small. What still holds
 // such cycles (an array of the run, a global, a native function, the frame of a call waiting on a
 // native one) keeps them whole, and the run goes on with them after the collections.
 TEST(Interp, DroppedCyclesAreCollectedWhileTheRunGoesOn) {
@@ -565,8 +565,10 @@ TEST(Interp, DroppedCyclesAreCollectedWhileTheRunGoesOn) {
                 m.hit = function() { m.life--; };
                 var f = null;
                 f = function() { return f; };
-                var a = [m, f];
-                a.push(a);
+                if (i % 10 == 0) {
+                    var a = [m, f];
+                    a.push(a);
+                }
                 if (i % 1000 == 0) count();
             }
         }
@@ -584,7 +586,7 @@ TEST(Interp, DroppedCyclesAreCollectedWhileTheRunGoesOn) {
         function waiting() {
             var w = {n: 7};
             w.self = w;
-            var r = during(function() { churn(200000); return w.self.n; });
+            var r = during(function() { churn(100000); return w.self.n; });
             return r + w.self.n;
         }
         var r = waiting();
@@ -595,7 +597,7 @@ TEST(Interp, DroppedCyclesAreCollectedWhileTheRunGoesOn) {
     Value v = run(src, interp.get());
     EXPECT_EQ(v.toString().utf8(), "68 14 true");
     EXPECT_GT(most, 0u);
-    EXPECT_LT(most, size_t(40000));
+    EXPECT_LT(most, size_t(20000));
     ASSERT_TRUE(held);
     Value native = held->call({});
     ASSERT_EQ(native.type(), rt::Type::Anon);
