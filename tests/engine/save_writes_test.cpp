@@ -25,6 +25,7 @@
 #include "hxd/Save.h"
 #include "rt/Log.h"
 
+namespace save_writes_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -217,3 +218,5 @@ TEST_F(SaveWrites, RefusalsAreToldOncePerFileUntilItIsWrittenAgain) {
     rt::log::warningSeen = seen;
     hxd::RefusedWrites::reset();
 }
+
+}  // namespace save_writes_test

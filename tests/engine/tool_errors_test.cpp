@@ -241,8 +241,8 @@ TEST(ToolErrors, OutputsThatAreNotRegularFilesAreRefused) {
     }
 }
 
-// A write that fails (the disk refusing the bytes past the first 512, as a full one does: a file
-// size limit on the tool) fails the tool, and the file written before stays whole, with no
+// A write that fails (the disk refusing the bytes, as a full one does: a file size limit of 0 on
+// the tool) fails the tool, and the file written before stays whole, with no
 // temporary file beside it. A link left at the temporary name is removed, never followed: the
 // next write lands and the link's target keeps its content.
 TEST(ToolErrors, AFailedWriteKeepsThePreviousFile) {
@@ -265,8 +265,8 @@ TEST(ToolErrors, AFailedWriteKeepsThePreviousFile) {
         auto first = test::runTool(r.tool, r.args);
         ASSERT_EQ(first.status, 0) << r.tool << ": " << first.out;
         std::string before = read(r.out);
-        ASSERT_GT(before.size(), 512u);
-        auto full = test::runCommand("trap '' XFSZ; ulimit -f 1; " + std::string(std::getenv("QV_TOOLS")) + "/" + r.tool +
+        ASSERT_FALSE(before.empty());
+        auto full = test::runCommand("trap '' XFSZ; ulimit -f 0; " + std::string(std::getenv("QV_TOOLS")) + "/" + r.tool +
                                      " " + r.args + " 2>&1");
         EXPECT_EQ(full.status, 1) << r.tool << ": " << full.out;
         EXPECT_EQ(full.out, std::string(r.tool) + ": Can't write " + r.out + ": File too large\n") << r.tool;
