@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ent/HeroApi.h"
+#include "ent/MonsterSlot.h"
 #include "ent/active/CheckPoint.h"
 #include "ent/active/Pushables.h"
 #include "ent/p/Hero.h"
@@ -624,7 +625,7 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheMountainPass) {
                       walkTo(7.5, 6.9), walkTo(5.5, 6.9), walkTo(5.5, 5.6), actTowards(UP),
                       readUntil([] { return !heroHeld() && calmFor >= 20; }),
                       // Back east with her, through the trunk's spot to the pass.
-                      walkThrough(RIGHT, 5.9, [] { return inLevel("MountainPass"); })};
+                      walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); })};
         frameNow = MENU + 40;
     });
     // In the pass, the player quits.
@@ -674,16 +675,28 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheMountainPass) {
 }
 
 // Arrived in the mountain pass beside its door back to the forest, as the story brings him there, a
-// player stands looking round with no key pressed: the creatures come and strike him, and their
-// blows knock him about, but none carries him through the door (it did at about 9 s). He is hurt
-// at least once and, 15 s on, is still in the pass.
+// player stands looking round with no key pressed. A rat of the pass, brought to his east side
+// at once, against him (the pass's creatures keep to its middle and east: on their own they come
+// later), bites him again and again, each bite knocking him west towards the door, but no
+// knock-back carries him through it (one did at about 9 s). He is hurt and, 10 s on, is still in
+// the pass.
 TEST(PlayTestAdventure, NoBlowCarriesAnIdleArrivalThroughTheDoorBeside) {
-    constexpr int IDLE = 900;
+    constexpr int IDLE = 600;
     const int frames = 5 + chapters::TURN + IDLE;
     const std::string pass = "MountainPass 0";
     Scenario s;
-    s.frames(frames).screen(1280, 720).watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    s.frames(frames).screen(480, 270).watch("level", chapters::levelWatch).watch("hero", heroWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::MPass); });
+    s.call(5 + chapters::TURN, [] {
+        for (auto& e : std::vector<rt::Ref<ent::Entity>>(game()->entities))
+            if (auto* slot = dynamic_cast<ent::MonsterSlot*>(e.get())) slot->wakeup(false);
+    });
+    s.call(5 + chapters::TURN + 2, [] {
+        if (auto* rat = zMob("ZRat")) {
+            rat->sprite->set_x(heroX() + 0.4);
+            rat->sprite->set_y(heroY());
+        }
+    });
     auto r = play::run(s);
     auto& level = r.watches["level"];
     auto& hero = r.watches["hero"];

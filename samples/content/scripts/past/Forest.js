@@ -4,8 +4,8 @@
 function init() {
 	if( hasFlag("trunkMoved") ) {
 		setCollide(20, 5, 1, 2, "No");
-		setCollide(20, 3, 1, 2, "Full");
-		setLayerY("trunk", -32);
+		setCollide(20, 2, 1, 2, "Full");
+		setLayerY("trunk", -48);
 	}
 }
 
@@ -24,7 +24,7 @@ function act_deza() {
 }
 
 // The fallen trunk before the east exit: a door that the two of them open, rolling it north off
-// the road onto the grass. The time pad puts the hero on its spot before he has met Deza: alone,
+// the road onto the grass (clear of the road's edge, which the hero's figure overlaps). The time pad puts the hero on its spot before he has met Deza: alone,
 // he cannot move it, and the trunk waits for the next time he comes.
 function on_gate() {
 	if( hasFlag("trunkMoved") )
@@ -36,9 +36,9 @@ function on_gate() {
 	}
 	hero.talk("One, two... push!");
 	setCollide(20, 5, 1, 2, "No");
-	setCollide(20, 3, 1, 2, "Full");
+	setCollide(20, 2, 1, 2, "Full");
 	setFlag("trunkMoved");
-	moveLayerY("trunk", -32, 4);
+	moveLayerY("trunk", -48, 4);
 }
 
 // An event fires once: one that declined is armed again once the hero has stepped off its trigger.
