@@ -25,7 +25,7 @@ public:
         ContainerKind kind;
     };
     // The fewest containers made between two collections.
-    static constexpr size_t kFirstDue = 4096;
+    static constexpr size_t kFirstDue = 1024;
 
     // Lists o, just made, while a script runs.
     static void made(Object* o, ContainerKind k) {
