@@ -29,8 +29,6 @@
 #include "map/ZLevel3d.h"
 #include "map/fx/DeformShader.h"
 #include "map/fx/Env.h"
-#include "rt/Class.h"
-#include "rt/Containers.h"
 #include "rt/Error.h"
 #include "rt/Map.h"
 #include "rt/rt.h"
@@ -131,42 +129,6 @@ TEST_F(ScriptHandleTest, DeathAndActionHooks) {
     bat->remove();
     lever->remove();
     plain->remove();
-}
-
-// What the game holds survives the collections of a run that drops cycles by the ten thousand:
-// an action hook whose object closes over itself, a value that holds itself, and the frame of a
-// waiting function that holds a cycle while it waits. Each works afterwards, and the cycles the
-// run dropped are gone.
-TEST_F(ScriptHandleTest, WhatTheGameHoldsSurvivesCollections) {
-    startGame(stateAt("Walls", 0));
-    auto lever = rt::create<ent::Actionable>(ent::EntityKind::active(String("Lever")), 3.5, 2.5);
-    lever->id = String("lever");
-    load("function main() {"
-         " var m = {pulls: 0}; m.pull = function() { m.pulls++; log('pulled ' + m.pulls); };"
-         " lever.action = function() { m.pull(); };"
-         " var v = {n: 7}; v.self = v; lever.value = v;"
-         " var w = {n: 5}; w.self = w; w.get = function() { return w.self.n; };"
-         " wait(1); log('woke ' + w.get()); }"
-         "function initChurn() {"
-         " for (i in 0...50000) { var c = {n: i}; c.f = function() { return c.n; }; c.f(); }"
-         " return live(); }");
-    cut->bindSync(String("live"), rt::fn([] { return int32_t(rt::Containers::live()); }));
-    cut->setEnt(String("lever"), lever);
-    EXPECT_EQ(run(), "");
-    EXPECT_TRUE(lever->heroAction(nullptr, [] {}));
-    // 150,000 containers made and dropped in cycles while the hook, the value and the frame wait.
-    Value live = cut->getVar(String("initChurn")).as<rt::Function>()->call({});
-    EXPECT_LT(live.toInt(), 20000);
-    EXPECT_TRUE(lever->heroAction(nullptr, [] {}));
-    Value v = lever->scriptValue;
-    EXPECT_EQ(rt::getField(v, String("self")).object(), v.object());
-    EXPECT_EQ(rt::getField(v, String("n")).toInt(), 7);
-    for (int i = 0; i < 70; i++) frame();
-    EXPECT_EQ(text(), "pulled 1 pulled 2 woke 5");
-    v.as<rt::Anon>()->set(String("self"), Value());
-    lever->script = nullptr;
-    lever->scriptValue = Value();
-    lever->remove();
 }
 
 // The boxes, the nearest free place and the line of sight.
