@@ -1,6 +1,7 @@
 // The level script runner: a 100,000-step loop that never waits (its peak resident memory), one
 // that waits wait(0) each step on a stepped queue (time per step, resident memory at steps 10,000
-// and 100,000), and loading a 1,000-line level script (parse, rewrite, bind, run its top level).
+// and 100,000), threads each waiting a frame (time per thread at 1,000 and 10,000), and loading a
+// 1,000-line level script (parse, rewrite, bind, run its top level).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -79,6 +80,25 @@ void ScriptLoopWaitingEachStep(benchmark::State& st) {
     st.counters["RSS_growth_KiB"] = rss100k - rss10k;
 }
 BENCHMARK(ScriptLoopWaitingEachStep)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// N threads (the argument) each waiting a frame for good, started by a loop of async: the time of
+// a frame per thread, which stays the same from 1,000 threads to 10,000.
+void ScriptThreadsWaitingEachFrame(benchmark::State& st) {
+    NoGame ng;
+    const int n = int(st.range(0));
+    auto s = make("function idle() { while (true) wait(0); }\n"
+                  "function main() { for (i in 0...count) async(idle()); }");
+    s->setVar(rt::String("count"), rt::Value(n));
+    s->call(rt::String("main"), {}, [] {});
+    hxd::Timer::deltaT = 1.0 / 60;
+    s->waitQueue().update(1);
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : st) s->waitQueue().update(1);
+    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    st.counters["ns_per_thread"] = ns / (double(st.iterations()) * n);
+    s->dispose();
+}
+BENCHMARK(ScriptThreadsWaitingEachFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // 1,000 lines: 100 functions of waits, branches, loops and calls.
 std::string thousandLines() {

@@ -14,6 +14,7 @@ public:
     struct Entry : rt::Object {
         rt::Callback<void(double)> callb;
         bool breakable = false;
+        bool removed = false;  // ended during an update: swept from the list as the update ends
     };
     std::vector<rt::Ref<Entry>> updateList;
     double timeSpeed = 0;
@@ -30,8 +31,13 @@ public:
     // Removes the breakable entries, or every entry with `all`.
     void clear(bool all = false);
     void update(double dt);
-    bool hasEvents() const { return !updateList.empty(); }
+    bool hasEvents() const;
 
 private:
-    void removeEntry(const Entry* e);
+    // Ends an entry: marked during an update and swept from the list in one pass as the
+    // outermost update ends, so that ending N waits in one update costs N steps, not N².
+    void removeEntry(Entry* e);
+    void sweep();
+    int walking_ = 0;        // updates in progress (a callback may update the queue again)
+    bool sweepDue_ = false;  // an entry was marked during them
 };

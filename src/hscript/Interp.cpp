@@ -181,6 +181,7 @@ ScriptFunction::~ScriptFunction() {
 
 Value ScriptFunction::call(std::span<const Value> args) {
     rt::Ref<ScriptFunction> self(this);  // a call may drop the last other reference to this function
+    interp_->tailNative_ = nullptr;  // an offer of the native code that calls is not this run's
     if (interp_->nesting_ == 0) {
         Interp::RunScope run(*interp_);
         interp_->findStackFloor();  // called from native code, maybe first
@@ -893,6 +894,8 @@ struct Interp::Exec {
     // field f holds a function, the call is what fcall makes of it: a script function of this
     // interpreter runs on the arguments where they were evaluated, another function is called
     // with them. Anything else goes through fcall.
+    // In tail position (Tail) fcall may hand its last call back.
+    template <bool Tail>
     static Value callMethod(Interp& in, const Expr& e) {
         size_t n = e.list.size();
         size_t at = in.top_;
@@ -923,6 +926,10 @@ struct Interp::Exec {
         for (size_t i = 0; i < n; i++) buf.data[i] = std::move(in.stack_[at + i]);
         in.dropTo(at);
         area.armed = false;
+        if constexpr (Tail) {
+            TailOffer offer(in, &in);
+            return in.fcall(held, callee.name, std::span<const Value>(buf.data, n));
+        }
         return in.fcall(held, callee.name, std::span<const Value>(buf.data, n));
     }
 
@@ -1879,10 +1886,10 @@ struct Interp::Exec {
             case ExprKind::EReturn: return ret;
             case ExprKind::ECall: {
                 const Expr& c = *e.e1;
+                if (c.kind == ExprKind::EField) return e.tail ? callMethod<true> : callMethod<false>;
                 if (e.tail) return call;
                 if (c.kind == ExprKind::EIdent && c.access == VarAccess::Global) return callVar<true>;
                 if (inPlace(c)) return callVar<false>;
-                if (c.kind == ExprKind::EField) return callMethod;
                 return call;
             }
             case ExprKind::EWhile:
@@ -2133,6 +2140,7 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         Value o = expr(*callee.e1);
         if (stopped()) return Value();
         if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
+        TailOffer offer(*this, tail ? this : nullptr);
         return fcall(o, callee.name, list);
     }
     // The arguments go on top of the value stack, where a script callee's frame will begin.
@@ -2175,11 +2183,7 @@ Value Interp::callOther(const Value& f, size_t at, size_t n, bool tail) {
     for (size_t i = 0; i < n; i++) args[i] = std::move(stack_[at + i]);
     dropTo(at);
     // In tail position a native function may hand its last call back (takeTail, tailCall).
-    struct TailMark {
-        Interp& in;
-        ~TailMark() { in.tailNative_ = nullptr; }
-    } mark{*this};
-    tailNative_ = tail && f.type() == Type::Function ? f.object() : nullptr;
+    TailOffer offer(*this, tail && f.type() == Type::Function ? f.object() : nullptr);
     return call(Value(), f, std::span<const Value>(args, n));
 }
 
@@ -2208,12 +2212,7 @@ void Interp::bindArgs(ScriptFunction& f, std::span<const Value> args) {
         for (size_t i = 0; i < n; i++) put(i, args[i]);
         return;
     }
-    if (int(n) < info.required) {
-        String msg = String("Invalid number of parameters. Got ") + countText(n) + String(", required ") +
-                     countText(size_t(info.required));
-        if (!fn.name.isNull()) msg = msg + String(" for function '") + fn.name + String("'");
-        raise(ErrorKind::ECustom, Value(msg));
-    }
+    if (int(n) < info.required) tooFewArguments(fn, args);
     // Optional arguments take values only while values beyond the required count remain.
     size_t extra = n - size_t(info.required);
     size_t next = 0;
@@ -2227,6 +2226,13 @@ void Interp::bindArgs(ScriptFunction& f, std::span<const Value> args) {
         }
         put(i, std::move(v));
     }
+}
+
+void Interp::tooFewArguments(const Expr& fn, std::span<const Value> args) {
+    String msg = String("Invalid number of parameters. Got ") + countText(args.size()) + String(", required ") +
+                 countText(size_t(fn.fn->required));
+    if (!fn.name.isNull()) msg = msg + String(" for function '") + fn.name + String("'");
+    raise(ErrorKind::ECustom, Value(msg));
 }
 
 Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
