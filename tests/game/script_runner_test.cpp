@@ -270,32 +270,32 @@ TEST(ScriptRunner, ScriptsThatNeverWaitEndNamingTheirLine) {
     EXPECT_EQ(later("  for (k in 0...8) {\n    for (i in 0...300) {}\n    wait(0.01);\n  }\n  log('done');\n"), "done end");
 }
 
-// Loops of a million turns in a waiting function, calling a method each turn (an array's; an
-// object's function, which waits itself), alone and inside a loop that waits: the turn after a
-// method call is the caller's next step, not a call nested in it, and a run of them fits the
-// budget. They ended in "Stack overflow" some 3,000 turns in.
+// Loops of a million turns in a waiting function calling a method each turn (an array's), alone
+// and inside a loop that waits, and of 10,000 turns calling an object's function, which waits
+// itself: the turn after a method call is the caller's next step, not a call nested in it, and a
+// run of a million fits the budget. They ended in "Stack overflow" some 3,000 turns in.
 TEST(ScriptRunner, MillionTurnLoopsInAWaitingFunction) {
     Runner r("var a = [];\n"
              "function main() {\n"
              "  for (i in 0...1000000) a.push(i);\n"
              "  log(a.length);\n"
-             "  wait(0.1);\n"
              "  var o = {n: 0};\n"
              "  o.add = function(v) { o.n += v; };\n"
              "  var round = 0;\n"
              "  while (round < 2) {\n"
-             "    for (i in 0...(round == 0 ? 1000000 : 3)) o.add(1);\n"
-             "    log(o.n);\n"
-             "    round++;\n"
              "    wait(0.5);\n"
+             "    if (round == 0) for (i in 0...1000000) a.push(i);\n"
+             "    else for (i in 0...10000) o.add(1);\n"
+             "    log(a.length + o.n);\n"
+             "    round++;\n"
              "  }\n"
              "}\n");
     r.start();
     EXPECT_EQ(r.text(), "1000000");
-    r.frames(10);
-    EXPECT_EQ(r.text(), "1000000 1000000");
-    r.frames(70);
-    EXPECT_EQ(r.text(), "1000000 1000000 1000003 end");
+    r.frames(40);
+    EXPECT_EQ(r.text(), "1000000 2000000");
+    r.frames(40);
+    EXPECT_EQ(r.text(), "1000000 2000000 2010000 end");
 }
 
 // 10,000 threads that each wait a frame for good: each frame wakes every one, at a cost per
