@@ -232,12 +232,16 @@ TEST(ScriptRunner, LoopWithoutWaitsRunsInConstantStack) {
 TEST(ScriptRunner, ScriptsThatNeverWaitEndNamingTheirLine) {
     const std::string steps = " steps without waiting";
     auto loadFailure = [](const std::string& src) {
+        // A runner whose load failed is disposed all the same: its structure holds itself.
+        auto s = rt::create<logic::Script>(String("Test"), String("extra/script/past/Test.js"));
+        std::string m = "(no failure)";
         try {
-            Runner r(src);
+            s->load(String(src));
         } catch (const rt::Error& e) {
-            return e.message().utf8();
+            m = e.message().utf8();
         }
-        return std::string("(no failure)");
+        s->dispose();
+        return m;
     };
     const std::string budget = "Script ran " + std::to_string(int64_t(1) << 22) + steps;
     EXPECT_EQ(loadFailure("function init() {\n  var i = 0;\n  while (true) i++;\n}"),
