@@ -319,6 +319,7 @@ private:
     // frame slot, the cell in its slot, or its captured cell. Good until a script runs.
     [[gnu::always_inline]] rt::Value& varRef(const Expr& x) {
         if (x.access == VarAccess::Local) [[likely]] return slot(x.slot);
+        if (x.access == VarAccess::Captured) return closure_->cells_[size_t(x.slot)]->v;
         return cellRef(x);
     }
     rt::Value& cellRef(const Expr& x);
