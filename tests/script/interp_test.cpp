@@ -503,10 +503,14 @@ TEST(Interp, ShortcutsTellVariablesAndCalleesApart) {
         {"var p = { x : 10 }; var f = function() { var o = { x : 1 }; p.x = o.x * 3; return p.x; }; f()", "Float:3"},
         {"var p = { x : 10 }; var f = function() { var o = { x : 1 }; o.x = p.x - 2; o.x = o.x + p.x; return o.x; }; f()",
          "Float:18"},
-        // The callee is read after the arguments: a local, a captured variable, a cell, a global.
-        {"var f = function(x) return 'f' + x; var g = function(x) return 'g' + x; f((f = g) != null)", "String:gtrue"},
+        // The callee is read after the arguments: a local, a captured variable, a cell, a global,
+        // in a call whose value is used and in one that is returned.
+        {"var f = function(x) return 'f' + x; var g = function(x) return 'g' + x; var r = f((f = g) != null); r",
+         "String:gtrue"},
         {"function t() { var f = function(x) return 'f' + x; var g = function(x) return 'g' + x;"
          "return f((f = g) != null); } t()", "String:gtrue"},
+        {"function t() { var f = function(x) return 'f' + x; var g = function(x) return 'g' + x;"
+         "var r = f((f = g) != null); return r; } t()", "String:gtrue"},
         {"var f = function(x) return 'f' + x; var g = function(x) return 'g' + x; var c = function() return f((f = g) != null);"
          "c()", "String:gtrue"},
         {"function t() { var f = function(x) return 'f' + x; var g = function(x) return 'g' + x; var k = function() return f;"
@@ -515,7 +519,7 @@ TEST(Interp, ShortcutsTellVariablesAndCalleesApart) {
         // An argument that grows the value stack (a deep call) after it replaced the callee.
         {"function deep(n) return n == 0 ? 0 : 1 + deep(n - 1);"
          "function t() { var f = function(x) return 'f' + x; var g = function(x) return 'g' + x;"
-         "return f((f = g) == null ? 0 : deep(3000)); } t()", "String:g3000"},
+         "var r = f((f = g) == null ? 0 : deep(3000)); return r; } t()", "String:g3000"},
         // A function that replaces itself in its variable or field, then reads what it captured
         // (a closure made meanwhile may take the freed function's place).
         {"var x = 'kept'; var f = null; f = function() { f = null; var y = 'lost'; var g = function() return y;"
