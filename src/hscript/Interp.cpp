@@ -818,6 +818,7 @@ struct Interp::Exec {
     static Value constant(Interp&, const Expr& e) { return e.value; }
     static Value local(Interp& in, const Expr& e) { return in.slot(e.slot); }
     static Value variable(Interp& in, const Expr& e) { return in.readVar(e); }
+    static Value cellVar(Interp& in, const Expr& e) { return in.varRef(e); }  // a cell or a captured one
     static Value generic(Interp& in, const Expr& e) { return in.exprSlow(e); }
     static Value op(Interp& in, const Expr& e) { return in.evalOp(e); }
     static Value call(Interp& in, const Expr& e) { return in.evalCall(e, e.tail); }
@@ -1147,13 +1148,26 @@ struct Interp::Exec {
         return table[size_t(op)][used ? 1 : 0];
     }
 
-    // ++ and -- of a variable in place holding an int; InSlot: a frame slot itself.
+    // ++ and -- of a variable in place holding a number; InSlot: a frame slot itself.
     template <int Delta, bool Prefix, bool InSlot>
     static Value stepVar(Interp& in, const Expr& e) {
         Value& v = InSlot ? in.slot(e.e1.get()->slot) : in.varRef(*e.e1.get());
-        if (!v.isInt()) [[unlikely]] return unopSlow(in, e);
-        int32_t old = v.asInt();
-        int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
+        if (!v.isNumber()) [[unlikely]] return unopSlow(in, e);
+        return stepped<Delta, Prefix>(v);
+    }
+
+    // ++ or -- of a number in place: an int wraps, a float (`i * 2 + 1`) adds as the addition
+    // rule does.
+    template <int Delta, bool Prefix>
+    [[gnu::always_inline]] static Value stepped(Value& v) {
+        if (v.isInt()) [[likely]] {
+            int32_t old = v.asInt();
+            int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
+            v = Value(now);
+            return Value(Prefix ? now : old);
+        }
+        double old = v.asNumber();
+        double now = old + double(Delta);
         v = Value(now);
         return Value(Prefix ? now : old);
     }
@@ -1194,7 +1208,7 @@ struct Interp::Exec {
         auto& f = a->fields();
         size_t h = e.fieldHint;
         // (A null name's text is no field's.)
-        if (h < f.size() && f[h].first.data() == e.name.data()) return const_cast<Value*>(&f[h].second);
+        if (h < f.size() && f[h].first.sameBuffer(e.name)) return const_cast<Value*>(&f[h].second);
         return nullptr;
     }
 
@@ -1207,11 +1221,22 @@ struct Interp::Exec {
         return fieldSlow<InPlace>(in, e);
     }
 
+    // An EField node naming "length" (kLengthField): the length of an array or a string, as
+    // their member records give it; -1 for anything else.
+    static constexpr int8_t kLengthField = 1;
+    [[gnu::always_inline]] static int32_t kindLength(const Value& o, const Expr& e) {
+        if (e.op != kLengthField) return -1;
+        if (o.type() == Type::Array) return int32_t(static_cast<rt::Array*>(o.object())->items.size());
+        if (o.isString()) return int32_t(o.asString().length());
+        return -1;
+    }
+
     template <bool InPlace>
     [[gnu::noinline]] static Value fieldSlow(Interp& in, const Expr& e) {
         const Expr& oe = *e.e1.get();
         if constexpr (InPlace) {
             const Value& o = in.varRef(oe);
+            if (int32_t n = kindLength(o, e); n >= 0) return Value(n);
             if (rt::Anon* a = plainFields(o))
                 if (Value* v = fieldAt(*a, e)) return *v;
             Value held = o;  // a getter may run scripts, which move the stack
@@ -1220,6 +1245,7 @@ struct Interp::Exec {
             in.checkStack();
             Value o = in.expr(oe);
             if (in.stop_ != Stop::None) return Value();
+            if (int32_t n = kindLength(o, e); n >= 0) return Value(n);
             if (rt::Anon* a = plainFields(o))
                 if (Value* v = fieldAt(*a, e)) return *v;
             return in.get(o, e.name);
@@ -1383,9 +1409,14 @@ struct Interp::Exec {
 
     // A field of the object in a variable, read in place when the object is a plain anonymous
     // object that has it.
-    static Num numFieldInPlace(Interp& in, const Expr& x) {
+    [[gnu::always_inline]] static Num numFieldInPlace(Interp& in, const Expr& x) {
         const Value& o = in.varRef(*x.e1.get());
-        if (Value* v = hintedField(o, x)) return Num::of(*v);
+        if (Value* v = hintedField(o, x)) [[likely]] return Num::of(*v);
+        return numFieldSlow(o, x);
+    }
+
+    [[gnu::noinline]] static Num numFieldSlow(const Value& o, const Expr& x) {
+        if (int32_t n = kindLength(o, x); n >= 0) return Num::ofInt(n);
         if (rt::Anon* a = plainFields(o))
             if (Value* v = fieldAt(*a, x)) return Num::of(*v);
         return Num{};
@@ -1618,7 +1649,11 @@ struct Interp::Exec {
     template <bool InSlot = false>
     [[gnu::always_inline]] static Value* fieldInPlace(Interp& in, const Expr& t) {
         const Value& o = InSlot ? in.slot(t.e1.get()->slot) : in.varRef(*t.e1.get());
-        if (Value* f = hintedField(o, t)) return f;
+        if (Value* f = hintedField(o, t)) [[likely]] return f;
+        return unhintedField(o, t);
+    }
+
+    [[gnu::noinline]] static Value* unhintedField(const Value& o, const Expr& t) {
         if (rt::Anon* a = plainFields(o)) return fieldAt(*a, t);
         return nullptr;
     }
@@ -1798,15 +1833,12 @@ struct Interp::Exec {
         }
     }
 
-    // ++ and -- of a field holding an int, of an object in place.
+    // ++ and -- of a field holding a number, of an object in place.
     template <int Delta, bool Prefix>
     static Value stepField(Interp& in, const Expr& e) {
         Value* f = fieldInPlace(in, *e.e1.get());
-        if (!f || !f->isInt()) [[unlikely]] return unopSlow(in, e);
-        int32_t old = f->asInt();
-        int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
-        *f = Value(now);
-        return Value(Prefix ? now : old);
+        if (!f || !f->isNumber()) [[unlikely]] return unopSlow(in, e);
+        return stepped<Delta, Prefix>(*f);
     }
 
     // var local = value
@@ -1994,7 +2026,9 @@ struct Interp::Exec {
     static Fn choose(const Expr& e, bool used) {
         switch (e.kind) {
             case ExprKind::EConst: return constant;
-            case ExprKind::EIdent: return e.access == VarAccess::Local ? local : variable;
+            case ExprKind::EIdent:
+                if (e.access == VarAccess::Local) return local;
+                return inPlace(e) ? cellVar : variable;
             case ExprKind::EVar: return e.access == VarAccess::Local ? declareLocal : generic;
             case ExprKind::EBlock: return e.list.size() == 1 ? block1 : block;
             case ExprKind::EIf:
@@ -2181,6 +2215,7 @@ void Interp::link(Expr& e, bool used) {
     }
     if (e.kind == ExprKind::ECall && e.e1->kind == ExprKind::EField) e.op = Exec::kindMethodOf(e.e1->name);
     if (e.kind == ExprKind::EObject) e.op = Exec::literalKind(e);
+    if (e.kind == ExprKind::EField && eqAscii(e.name, "length")) e.op = Exec::kLengthField;
     e.num = Exec::chooseNum(e);
     e.eval = Exec::choose(e, used);
     if (Exec::Fn f = Exec::chooseNumeric(e, used, e.eval)) e.eval = f;

@@ -387,6 +387,9 @@ TEST(Interp, ShortcutsOfKindsAndLiteralsKeepTheRules) {
         {"var w = 3; var s = 'a'; var t = true; var f = function(x) return '' + (x * w + 1) + (s + w) + (t && w > 2) + -w;"
          "w = 4; f(2)", "String:9a4true-4"},
         {"function g() { var n = 1; var k = function() n++; k(); return [n * 2, n + n, n < 3]; } g()", "Array:[4,4,true]"},
+        // ++ and -- of floats in variables and fields.
+        {"var a = 2; var c = a * 2 + 1; var o = { n : c }; var h = 0.5; var f = function() { h++; return --h; };"
+         "var r = [c++, ++c, c--, o.n++, ++o.n, o.n--, f()]; '' + r + c + o.n + h", "String:[5,7,7,5,7,7,0.5]660.5"},
         // Object literals: a name given twice, accessors, values that stop the function.
         {"var o = { a : 1, b : 2, a : 3 }; '' + o.a + o", "String:3{a : 3, b : 2}"},
         {"var log = 0; var o = { set_v : function(x) { log = x; return x; }, v : 4, w : 1 }; '' + log + o.v + o.w",
