@@ -387,6 +387,12 @@ TEST(Interp, ShortcutsOfKindsAndLiteralsKeepTheRules) {
         {"var w = 3; var s = 'a'; var t = true; var f = function(x) return '' + (x * w + 1) + (s + w) + (t && w > 2) + -w;"
          "w = 4; f(2)", "String:9a4true-4"},
         {"function g() { var n = 1; var k = function() n++; k(); return [n * 2, n + n, n < 3]; } g()", "Array:[4,4,true]"},
+        // Lengths of arrays and strings in variables, of other values, as numbers and as values.
+        {"var a = [1, 2]; var s = 'abc'; var o = { length : 7 }; var i = 0; while (i < a.length) i++;"
+         "var f = function() return s.length + a.length; '' + i + s.length + o.length + (a.length * 2) + (s.length < 4)"
+         "+ f() + [3].length", "String:2374true51"},
+        {"var n = null; n.length", "EInvalidAccess(length)"},
+        {"var n = 5; var m = 5; '' + n.length + (m.length < 1)", "String:nulltrue"},
         // ++ and -- of floats in variables and fields.
         {"var a = 2; var c = a * 2 + 1; var o = { n : c }; var h = 0.5; var f = function() { h++; return --h; };"
          "var r = [c++, ++c, c--, o.n++, ++o.n, o.n--, f()]; '' + r + c + o.n + h", "String:[5,7,7,5,7,7,0.5]660.5"},
