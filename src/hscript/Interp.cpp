@@ -1152,20 +1152,23 @@ struct Interp::Exec {
     template <int Delta, bool Prefix, bool InSlot>
     static Value stepVar(Interp& in, const Expr& e) {
         Value& v = InSlot ? in.slot(e.e1.get()->slot) : in.varRef(*e.e1.get());
-        if (!v.isNumber()) [[unlikely]] return unopSlow(in, e);
-        return stepped<Delta, Prefix>(v);
+        if (!v.isInt()) [[unlikely]] return steppedOther<Delta, Prefix>(in, e, v);
+        return steppedInt<Delta, Prefix>(v);
     }
 
     // ++ or -- of a number in place: an int wraps, a float (`i * 2 + 1`) adds as the addition
     // rule does.
     template <int Delta, bool Prefix>
-    [[gnu::always_inline]] static Value stepped(Value& v) {
-        if (v.isInt()) [[likely]] {
-            int32_t old = v.asInt();
-            int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
-            v = Value(now);
-            return Value(Prefix ? now : old);
-        }
+    [[gnu::always_inline]] static Value steppedInt(Value& v) {
+        int32_t old = v.asInt();
+        int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
+        v = Value(now);
+        return Value(Prefix ? now : old);
+    }
+    // A float, or anything else the generic way.
+    template <int Delta, bool Prefix>
+    [[gnu::noinline]] static Value steppedOther(Interp& in, const Expr& e, Value& v) {
+        if (!v.isFloat()) return unopSlow(in, e);
         double old = v.asNumber();
         double now = old + double(Delta);
         v = Value(now);
@@ -1837,8 +1840,9 @@ struct Interp::Exec {
     template <int Delta, bool Prefix>
     static Value stepField(Interp& in, const Expr& e) {
         Value* f = fieldInPlace(in, *e.e1.get());
-        if (!f || !f->isNumber()) [[unlikely]] return unopSlow(in, e);
-        return stepped<Delta, Prefix>(*f);
+        if (!f) [[unlikely]] return unopSlow(in, e);
+        if (!f->isInt()) [[unlikely]] return steppedOther<Delta, Prefix>(in, e, *f);
+        return steppedInt<Delta, Prefix>(*f);
     }
 
     // var local = value
