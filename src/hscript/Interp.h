@@ -333,6 +333,9 @@ private:
     // frame slot, the cell in its slot, or its captured cell. Good until a script runs.
     [[gnu::always_inline]] rt::Value& varRef(const Expr& x) {
         if (x.access == VarAccess::Local) [[likely]] return slot(x.slot);
+        if (x.access == VarAccess::Captured) return closure_->cells_[size_t(x.slot)]->v;
+        rt::Value& c = slot(x.slot);  // a cell's slot holds its cell once the declaration ran
+        if (!c.isNull()) [[likely]] return static_cast<Cell*>(c.object())->v;
         return cellRef(x);
     }
     rt::Value& cellRef(const Expr& x);
