@@ -22,6 +22,7 @@ QV_REFLECT(WaitEvent, "WaitEvent") {
 void WaitEvent::construct() { timeSpeed = 1.0; }
 
 void WaitEvent::add(rt::Callback<void(double)> callb) {
+    if (closed_) return;
     auto e = rt::create<Entry>();
     e->callb = std::move(callb);
     updateList.push_back(e);
@@ -36,6 +37,7 @@ void WaitEvent::removeEntry(const Entry* e) {
 }
 
 void WaitEvent::wait(double delay, rt::Callback<void()> callb, bool breakable) {
+    if (closed_) return;
     auto e = rt::create<Entry>();
     e->breakable = breakable;
     Entry* self = e.get();
@@ -54,6 +56,7 @@ void WaitEvent::wait(double delay, rt::Callback<void()> callb, bool breakable) {
 }
 
 void WaitEvent::waitUntil(rt::Callback<bool(double)> callb, bool breakable) {
+    if (closed_) return;
     auto e = rt::create<Entry>();
     e->breakable = breakable;
     Entry* self = e.get();
@@ -84,6 +87,11 @@ void WaitEvent::remove(const rt::Callback<void(double)>& callb) {
 void WaitEvent::clear(bool all) {
     for (size_t i = updateList.size(); i-- > 0;)
         if (all || updateList[i]->breakable) updateList.erase(updateList.begin() + long(i));
+}
+
+void WaitEvent::close() {
+    closed_ = true;
+    clear(true);
 }
 
 void WaitEvent::update(double dt) {

@@ -29,9 +29,15 @@ public:
     void remove(const rt::Callback<void(double)>& callb);
     // Removes the breakable entries, or every entry with `all`.
     void clear(bool all = false);
+    // Drops every entry, and the entries queued from then on until `open`: the queue of an
+    // entity taken out of the game, which no longer runs it.
+    void close();
+    void open() { closed_ = false; }
+    bool isClosed() const { return closed_; }
     void update(double dt);
     bool hasEvents() const { return !updateList.empty(); }
 
 private:
     void removeEntry(const Entry* e);
+    bool closed_ = false;
 };
