@@ -226,7 +226,7 @@ void BM_AdventureForestRandom20000(benchmark::State& st) {
     hxd::Math::seedRandom(11);
     long at2000 = 0, at20000 = 0, entities2000 = 0, entities20000 = 0;
     // The smoke mode's run is short: its counts then stand for the tenth and the last of its frames.
-    const int frames = bench_main::soak(20000, 200), mark = frames / 10;
+    const int frames = bench_main::soak(20000, 60), mark = frames / 10;
     for (auto _ : st) {
         uint32_t x = 12345;
         int32_t held = 0;

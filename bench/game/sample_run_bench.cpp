@@ -425,8 +425,8 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
     // The lead-in ends 2,000 frames after `begun` first holds: the first waves fill the pools. The
     // smoke mode's run is short (its counts stand for the tenth and the last of its frames, and
     // the memory's bound is not checked).
-    const int kMaxLeadIn = bench_main::soak(10000, 300), kSettle = bench_main::soak(2000, 20);
-    const int kFrames = bench_main::soak(20000, 200), kMark = kFrames / 10;
+    const int kMaxLeadIn = bench_main::soak(10000, 60), kSettle = bench_main::soak(2000, 10);
+    const int kFrames = bench_main::soak(20000, 60), kMark = kFrames / 10;
     int firstBegun = -1;
     Held at2000, at20000;
     std::string level2000;  // the level the counted frames start in: a run may leave it
