@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_main.h"
 #include "game/Game.h"
 #include "game/WaitEvent.h"
 #include "hxd/Timer.h"
@@ -44,7 +45,8 @@ void ScriptLoopWithoutWaits(benchmark::State& st) {
     double before = statusKiB("VmHWM");
     for (auto _ : st) {
         auto s = make("function step(v) { return v + 1; }\n"
-                      "function main() { var i = 0; var x = 0; while (i < 100000) { x = abs(x - 1); i = step(i); } }");
+                      "function main() { var i = 0; var x = 0; while (i < " + std::to_string(bench_main::soak(100000, 10000)) +
+                      ") { x = abs(x - 1); i = step(i); } }");
         bool done = false;
         s->call(rt::String("main"), {}, [&] { done = true; });
         if (!done) st.SkipWithError("the loop did not end");
@@ -58,11 +60,13 @@ BENCHMARK(ScriptLoopWithoutWaits)->Unit(benchmark::kMillisecond)->Iterations(1);
 void ScriptLoopWaitingEachStep(benchmark::State& st) {
     NoGame ng;
     double rss10k = 0, rss100k = 0, usPerStep = 0;
+    // The smoke mode's loop is a tenth as long: its counts then stand for its tenth and last steps.
+    const int steps = bench_main::soak(100000, 10000);
     for (auto _ : st) {
-        auto s = make("function main() { var i = 0; while (i < 100000) { wait(0); i++; probe(i); } }");
+        auto s = make("function main() { var i = 0; while (i < " + std::to_string(steps) + ") { wait(0); i++; probe(i); } }");
         s->bindSync(rt::String("probe"), rt::fn([&](int32_t i) {
-                        if (i == 10000) rss10k = statusKiB("VmRSS");
-                        if (i == 100000) rss100k = statusKiB("VmRSS");
+                        if (i == steps / 10) rss10k = statusKiB("VmRSS");
+                        if (i == steps) rss100k = statusKiB("VmRSS");
                     }));
         bool done = false;
         auto t0 = std::chrono::steady_clock::now();
@@ -71,7 +75,7 @@ void ScriptLoopWaitingEachStep(benchmark::State& st) {
             hxd::Timer::deltaT = 1.0 / 60;
             s->waitQueue().update(1);
         }
-        usPerStep = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / 100000;
+        usPerStep = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / steps;
         s->dispose();
     }
     st.counters["us_per_step"] = usPerStep;

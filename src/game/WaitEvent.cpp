@@ -22,6 +22,7 @@ QV_REFLECT(WaitEvent, "WaitEvent") {
 void WaitEvent::construct() { timeSpeed = 1.0; }
 
 void WaitEvent::add(rt::Callback<void(double)> callb) {
+    if (closed_) return;
     auto e = rt::create<Entry>();
     e->callb = std::move(callb);
     updateList.push_back(e);
@@ -49,6 +50,7 @@ bool WaitEvent::hasEvents() const {
 }
 
 void WaitEvent::wait(double delay, rt::Callback<void()> callb, bool breakable) {
+    if (closed_) return;
     auto e = rt::create<Entry>();
     e->breakable = breakable;
     Entry* self = e.get();
@@ -67,6 +69,7 @@ void WaitEvent::wait(double delay, rt::Callback<void()> callb, bool breakable) {
 }
 
 void WaitEvent::waitUntil(rt::Callback<bool(double)> callb, bool breakable) {
+    if (closed_) return;
     auto e = rt::create<Entry>();
     e->breakable = breakable;
     Entry* self = e.get();
@@ -97,6 +100,13 @@ void WaitEvent::remove(const rt::Callback<void(double)>& callb) {
 void WaitEvent::clear(bool all) {
     for (size_t i = updateList.size(); i-- > 0;)
         if (all || updateList[i]->breakable) updateList.erase(updateList.begin() + long(i));
+}
+
+void WaitEvent::close() {
+    closed_ = true;
+    // An update under way walks a copy: what it has not reached yet must not run either.
+    for (auto& e : updateList) e->removed = true;
+    clear(true);
 }
 
 void WaitEvent::update(double dt) {

@@ -30,6 +30,11 @@ public:
     void remove(const rt::Callback<void(double)>& callb);
     // Removes the breakable entries, or every entry with `all`.
     void clear(bool all = false);
+    // Drops every entry, and the entries queued from then on until `open`: the queue of an
+    // entity taken out of the game, which no longer runs it.
+    void close();
+    void open() { closed_ = false; }
+    bool isClosed() const { return closed_; }
     void update(double dt);
     bool hasEvents() const;
 
@@ -40,4 +45,5 @@ private:
     void sweep();
     int walking_ = 0;        // updates in progress (a callback may update the queue again)
     bool sweepDue_ = false;  // an entry was marked during them
+    bool closed_ = false;
 };
