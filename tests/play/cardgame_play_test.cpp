@@ -205,14 +205,14 @@ TEST(PlayTestCardGame, TheDuelInPictures) {
     s.screenshot(225, "placing").screenshot(372, "battle").screenshot(700, "board");
     auto r = play::play(s);
     ASSERT_EQ(r.pictures.size(), 3u) << r.text();
-    // The hero's turn says on the screen how it ends, on a plate inside the window below the
+    // The hero's turn says on the screen how it ends, on a plate inside the window at the foot of the
     // board's slots; the battle and the computer's turn show no such line.
     {
         const auto& tip = r.watches.at("tip");
-        EXPECT_EQ(tip[225].substr(0, tip[225].find(" | ")), "Play or sell every card of your hand: then your turn ends.");
+        EXPECT_EQ(tip[225].substr(0, tip[225].find(" | ")), "Your turn ends once your hand is empty.");
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         ASSERT_EQ(std::sscanf(tip[225].c_str() + tip[225].find(" | ") + 3, "%d %d %d %d", &x0, &y0, &x1, &y1), 4) << tip[225];
-        EXPECT_TRUE(x0 >= 0 && y0 >= 490 && x1 <= 960 && y1 <= 540) << tip[225];
+        EXPECT_TRUE(x0 >= 0 && y0 >= 440 && x1 <= 960 && y1 <= 540) << tip[225];
         EXPECT_EQ(tip[372], "-");
         // Its letters in the interface's ink on the plate.
         int ink = 0;
