@@ -312,15 +312,14 @@ std::string heroAt() {
 
 // README: "a character is spoken to from the tile before it, facing it". From each side of a
 // character, the hero walks up to it by the arrow, lets it go and presses confirm alone: the talk
-// begins. Deza in the hero's house from the four sides; in the magus's
+// begins. Deza in the hero's house from the three sides her table leaves; in the magus's
 // hall Rariza from the four sides and the magus from the stage's front, below him; the gem quest's
 // Olaf from where the hero lands, half a tile right of him. (From below, once the arrow was let
 // go, confirm did nothing; nor did it at Olaf until a step left.)
 TEST(PlayTestReadme, ACharacterIsSpokenToFromTheTileBeforeItOnEverySide) {
     const std::vector<Approach> deza = {
-        {"Deza", "below", 0, 1.6, play::HeldKeys::UP, 600},  // the sword and the key handed over
+        {"Deza", "the left", -1.6, 0, play::HeldKeys::RIGHT, 600},  // the sword and the key handed over
         {"Deza", "above", 0, -1.6, play::HeldKeys::DOWN},
-        {"Deza", "the left", -1.6, 0, play::HeldKeys::RIGHT},
         {"Deza", "the right", 1.6, 0, play::HeldKeys::LEFT},
     };
     const std::vector<Approach> hall = {
