@@ -18,6 +18,7 @@
 
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
+#include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
