@@ -279,7 +279,8 @@ void approach(Scenario& s, int first, const std::vector<Approach>& list) {
     }
 }
 
-// Each approach's failure: the character missing, or no talk begun by its confirm alone.
+// Each approach's failure: the character missing, or no talk begun by its confirm alone (a confirm that
+// closes its last line may begin another).
 std::string talked(const play::Report& r, int first, const std::vector<Approach>& list) {
     const auto& t = r.watches.at("talks");
     std::string out;
@@ -289,7 +290,7 @@ std::string talked(const play::Report& r, int first, const std::vector<Approach>
         if (size_t(end) >= t.size()) return out + "the run ended early; ";
         std::string before = t[size_t(at + CONFIRM - 1)], after = t[size_t(end)];
         std::string where = r.watches.at("hero")[size_t(at + CONFIRM)];
-        if (before == "-" || after == "-" || std::stoi(after) != std::stoi(before) + 1)
+        if (before == "-" || after == "-" || std::stoi(after) <= std::stoi(before))
             out += std::string(list[i].kind) + " from " + list[i].side + " (hero at " + where + "): " + before + " -> " + after + "; ";
     }
     return out;
