@@ -25,6 +25,7 @@
 #include <ctime>
 #include <cstdio>
 
+#include "bench_main.h"
 #include "cdb/Index.h"
 #include "cdb/Lz4Reader.h"
 #include "cdb/Parser.h"
@@ -142,7 +143,7 @@ void DatabaseLoadVsBareParse(benchmark::State& st) {
     st.counters["cpu_load_per_bare"] = loadCpu / bareCpu;
     st.counters["cpu_load_per_bare_bytes"] = loadCpu / bareBytesCpu;
 }
-BENCHMARK(DatabaseLoadVsBareParse)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(DatabaseLoadVsBareParse)->Unit(benchmark::kMillisecond)->Iterations(bench_main::iterations(20));
 
 // What a load holds, as resident memory (the reader's buffers reserve much more address space
 // than they touch, so heap totals mislead): after a load against before it, with the reader's

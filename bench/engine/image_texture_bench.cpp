@@ -3,6 +3,7 @@
 // real (software) GL context.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/GlDriver.h"
 #include "h3d/mat/Texture.h"
@@ -19,6 +20,9 @@ namespace {
 
 constexpr int N = 1024;
 
+struct Gpu;
+Gpu& gpu();
+
 struct Gpu {
     rt::Ref<h3d::impl::GlDriver> driver;
     rt::Ref<h3d::Engine> engine;
@@ -28,6 +32,8 @@ struct Gpu {
         engine = rt::create<h3d::Engine>(driver, 64, 64);
         engine->init();
         engine->begin();
+        // The engine and its memory manager hold each other until the engine's dispose.
+        bench_main::atEnd([] { gpu().engine->dispose(); });
     }
 };
 

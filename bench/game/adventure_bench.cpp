@@ -225,10 +225,12 @@ void BM_AdventureForestRandom20000(benchmark::State& st) {
     if (!g) return st.SkipWithError("no sample database");
     hxd::Math::seedRandom(11);
     long at2000 = 0, at20000 = 0, entities2000 = 0, entities20000 = 0;
+    // The smoke mode's run is short: its counts then stand for the tenth and the last of its frames.
+    const int frames = bench_main::soak(20000, 60), mark = frames / 10;
     for (auto _ : st) {
         uint32_t x = 12345;
         int32_t held = 0;
-        for (int f = 1; f <= 20000; f++) {
+        for (int f = 1; f <= frames; f++) {
             if (f % 10 == 1) {
                 // Every tenth frame the held arrow changes (or none), and the sword swings now and then.
                 x = x * 1664525u + 1013904223u;
@@ -239,7 +241,7 @@ void BM_AdventureForestRandom20000(benchmark::State& st) {
             }
             bench_game::setClock();
             g->update(1);
-            if (f == 2000) at2000 = residentKiB(), entities2000 = long(ent::Entity::liveCount());
+            if (f == mark) at2000 = residentKiB(), entities2000 = long(ent::Entity::liveCount());
         }
         at20000 = residentKiB();
         entities20000 = long(ent::Entity::liveCount());

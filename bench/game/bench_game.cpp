@@ -43,7 +43,11 @@ namespace bench_game {
 bool withGl = false;
 
 void mount(const char* tag, const char* database) {
-    if (!h3d::Engine::CURRENT) {
+    // The game benches' engine, made once per process; the other benches of the program make
+    // engines of their own (a headless one, or another on the same GL context) and leave another
+    // one current, or none.
+    static rt::Ref<h3d::Engine> own;
+    if (!own) {
         setenv("ALSOFT_DRIVERS", "null", 0);
         // No frame loop reads the quit that the library's own handlers make of SIGTERM and SIGINT:
         // left to their default, they end the benchmarks as they end the game.
@@ -65,8 +69,7 @@ void mount(const char* tag, const char* database) {
             e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
             e->mem->init();
         }
-        h3d::Engine::CURRENT = e;
-        hxd::EngineApi::CURRENT = e.get();
+        own = e;
         // The benchmarks step their own clock (setClock): a drawn frame never waits for the wall
         // clock, whatever frame rate a level asks for.
         sdl::Sdl::frameLockSuspended = true;
@@ -74,9 +77,16 @@ void mount(const char* tag, const char* database) {
         // (a game opens it; left open, its library complains as the process ends), then the engine.
         bench_main::atEnd([] {
             hxd::snd::Manager::shutdown();
-            if (h3d::Engine::CURRENT) h3d::Engine::CURRENT->dispose();
+            own->dispose();
         });
+    } else if (h3d::Engine::CURRENT != own && withGl) {
+        // Another engine drew on the shared context meanwhile: what the driver holds as bound and
+        // set is no longer what GL has.
+        sdl::GL::makeOffscreenContext(1136, 640);
+        if (auto* gl = dynamic_cast<h3d::impl::GlDriver*>(own->driver.get())) gl->resetStateCache();
     }
+    h3d::Engine::CURRENT = own;
+    hxd::EngineApi::CURRENT = own.get();
     std::string dir = std::filesystem::temp_directory_path().string() + "/qv_" + tag + "_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     State::PREFIX_SAVE_PATH = rt::String(dir + "/");

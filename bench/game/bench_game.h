@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "bench_main.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "hxd/Event.h"
@@ -112,7 +113,8 @@ private:
 // cost, taken out of frame_cpu_ms: half of it out of gl_draw_ms, half out of game_cpu_ms). With
 // QV_BENCH_DRAWS set, the second frame's draw calls are listed on the standard error
 // (DrawTimer::log). With QV_BENCH_PICTURES=DIR set, that frame is also written as
-// DIR/<picture>.png when the bench names it: a look at what the bench measures.
+// DIR/<picture>.png when the bench names it: a look at what the bench measures. In the smoke
+// mode, a frame of `drawBound` draw calls or more is an error of the bench.
 class FrameCost {
 public:
     // Measures the clock's cost here, before the frames (once per process).
@@ -149,7 +151,14 @@ public:
         st.counters["game_cpu_ms"] = (cpuNs_ - inDrawNs_) / n / 1e6;
         st.counters["glClears"] = double(clears_) / n;
         st.counters["clock_ms"] = clockNs_ / n / 1e6;
+        // A frame the game draws stays under 100 draw calls: in the smoke mode, one past it fails
+        // the bench (and its CTest entry, bench_game). Measured, it is only counted.
+        if (drawBound && maxCalls_ >= drawBound && bench_main::smoke())
+            st.SkipWithError(("a frame drew " + std::to_string(maxCalls_) + " calls, the bound is " +
+                              std::to_string(drawBound)).c_str());
     }
+    // The draw calls a frame must stay under; 0 for a stress of more than the game ever shows.
+    long drawBound = 100;
 
 private:
     std::string picture_;

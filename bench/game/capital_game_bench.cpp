@@ -44,7 +44,7 @@ void BM_CardGameOfChanceBusiestFrame(benchmark::State& st) {
     for (int f = 0; f < 300 && !w->isRemoved(); f++) bench_game::updateFrame(g);
 }
 // The glows: each lasts about 16 frames, the last starting within 15 frames of the judgement.
-BENCHMARK(BM_CardGameOfChanceBusiestFrame)->Iterations(30);
+BENCHMARK(BM_CardGameOfChanceBusiestFrame)->Iterations(bench_main::iterations(30));
 
 }  // namespace
 }  // namespace capital_game_bench

@@ -100,7 +100,7 @@ void BM_InvadersStepWith100Particles(benchmark::State& st) {
 // The timed step takes microseconds while each iteration also draws its frame untimed: a fixed
 // count keeps the run to seconds instead of the hundreds of thousands of drawn frames a time
 // target would ask for.
-BENCHMARK(BM_InvadersStepWith100Particles)->Iterations(3000);
+BENCHMARK(BM_InvadersStepWith100Particles)->Iterations(bench_main::iterations(3000));
 
 // The retro minigames at their busiest: a whole frame of the game (its update, the HUD's windows
 // with the minigame among them, and the draw as the game draws it) with the maze chase on the
@@ -144,7 +144,7 @@ void BM_RetroMinigameBusiestFrame(benchmark::State& st) {
 }
 // Two seconds of play: a frame draws in about a millisecond, while the timed update takes a tenth
 // of one.
-BENCHMARK(BM_RetroMinigameBusiestFrame)->Iterations(120);
+BENCHMARK(BM_RetroMinigameBusiestFrame)->Iterations(bench_main::iterations(120));
 
 }  // namespace
 }  // namespace oldgames_bench

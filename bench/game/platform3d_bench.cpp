@@ -55,7 +55,7 @@ void BM_Platform3dBusiestFrame(benchmark::State& st) {
     for (int i = 0; i < 120; i++) bench_game::updateFrame(g);
 }
 // The frames of one visit: she is there for about 40 frames after the release.
-BENCHMARK(BM_Platform3dBusiestFrame)->Iterations(40);
+BENCHMARK(BM_Platform3dBusiestFrame)->Iterations(bench_main::iterations(40));
 
 }  // namespace
 }  // namespace platform3d_bench

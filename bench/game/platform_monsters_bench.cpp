@@ -91,6 +91,7 @@ void BM_PlatformFrame300MonstersChasing(benchmark::State& st) {
     hxd::Timer::deltaT = 1.0 / 60;
     g.dt = 1;
     bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
+    cost.drawBound = 0;  // 300 monsters in view: more than a level of the game ever shows
     for (auto _ : st) {
         cost.start();
         g.keys->down.xAxis = 0;

@@ -88,7 +88,7 @@ void BM_PuzzleBusiestFrame(benchmark::State& st) {
     for (int i = 0; i < 1200 && !*ended; i++) bench_game::updateFrame(*g);
 }
 // Within the 3 s the solved board stays.
-BENCHMARK(BM_PuzzleBusiestFrame)->Iterations(60);
+BENCHMARK(BM_PuzzleBusiestFrame)->Iterations(bench_main::iterations(60));
 
 }  // namespace
 }  // namespace puzzles_bench

@@ -236,7 +236,9 @@ void BM_SampleReenterFuturCapital(benchmark::State& st) {
     std::fflush(stdout);
     st.counters["first_cpu_ms"] = cpu[0];
     st.counters["worst_later_cpu_ms"] = worstLater;
-    if (worstLater > cpu[0]) st.SkipWithError("a later entry of the futur Capital cost more than the first");
+    // A verdict on times, not given in the smoke mode (run under the sanitizers, on a busy machine).
+    if (worstLater > cpu[0] && !bench_main::smoke())
+        st.SkipWithError("a later entry of the futur Capital cost more than the first");
 }
 BENCHMARK(BM_SampleReenterFuturCapital)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -420,8 +422,11 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
     // The counted frames start from the seed again, whatever the entry drew from it.
     hxd::Math::seedRandom(runSeed());
     firstSeen() = {};
-    // The lead-in ends 2,000 frames after `begun` first holds: the first waves fill the pools.
-    constexpr int kMaxLeadIn = 10000, kSettle = 2000;
+    // The lead-in ends 2,000 frames after `begun` first holds: the first waves fill the pools. The
+    // smoke mode's run is short (its counts stand for the tenth and the last of its frames, and
+    // the memory's bound is not checked).
+    const int kMaxLeadIn = bench_main::soak(10000, 60), kSettle = bench_main::soak(2000, 10);
+    const int kFrames = bench_main::soak(20000, 60), kMark = kFrames / 10;
     int firstBegun = -1;
     Held at2000, at20000;
     std::string level2000;  // the level the counted frames start in: a run may leave it
@@ -431,7 +436,7 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
         uint32_t x = 12345, y = 777;  // y draws the extra key apart: the others' draws stay as they were
         int32_t held = 0;
         const int32_t actions[] = {'F', 32, 13};
-        for (int step = 1, f = 1; f <= 20000; step++) {
+        for (int step = 1, f = 1; f <= kFrames; step++) {
             if (step % 10 == 1) {
                 x = x * 1664525u + 1013904223u;
                 if (held) key(hxd::EventKind::EKeyUp, held);
@@ -481,7 +486,7 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
             }
             traceFirstAllocations(g, f);
             bench_game::traceLiveBlocks(f);
-            if (f == 2000) at2000 = heldNow(), level2000 = g.currentLevelId().utf8();
+            if (f == kMark) at2000 = heldNow(), level2000 = g.currentLevelId().utf8();
             if (f % 2000 == 0 || (std::getenv("QV_BENCH_FINE") && f % 200 == 0)) printRunCounts(g, f);
             f++;
         }
@@ -510,7 +515,7 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                 at20000.heapKiB - at2000.heapKiB, at2000.entities, at20000.entities, at2000.removedAlive,
                 at20000.removedAlive);
     std::fflush(stdout);
-    if (growth > kBoundKiB) {
+    if (growth > kBoundKiB && !bench_main::smoke()) {
         std::fprintf(stderr, "FAILED: %s: the memory held grew by %ld KiB from frame 2,000 to 20,000 (bound %ld)\n",
                      what, growth, kBoundKiB);
         st.SkipWithError("the memory held grew past 2 MiB from frame 2,000 to 20,000");

@@ -1,12 +1,14 @@
 // The level script runner: a 100,000-step loop that never waits (its peak resident memory), one
 // that waits wait(0) each step on a stepped queue (time per step, resident memory at steps 10,000
-// and 100,000), and loading a 1,000-line level script (parse, rewrite, bind, run its top level).
+// and 100,000), threads each waiting a frame (time per thread at 1,000 and 10,000), and loading a
+// 1,000-line level script (parse, rewrite, bind, run its top level).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <fstream>
 #include <string>
 
+#include "bench_main.h"
 #include "game/Game.h"
 #include "game/WaitEvent.h"
 #include "hxd/Timer.h"
@@ -43,7 +45,8 @@ void ScriptLoopWithoutWaits(benchmark::State& st) {
     double before = statusKiB("VmHWM");
     for (auto _ : st) {
         auto s = make("function step(v) { return v + 1; }\n"
-                      "function main() { var i = 0; var x = 0; while (i < 100000) { x = abs(x - 1); i = step(i); } }");
+                      "function main() { var i = 0; var x = 0; while (i < " + std::to_string(bench_main::soak(100000, 10000)) +
+                      ") { x = abs(x - 1); i = step(i); } }");
         bool done = false;
         s->call(rt::String("main"), {}, [&] { done = true; });
         if (!done) st.SkipWithError("the loop did not end");
@@ -57,11 +60,13 @@ BENCHMARK(ScriptLoopWithoutWaits)->Unit(benchmark::kMillisecond)->Iterations(1);
 void ScriptLoopWaitingEachStep(benchmark::State& st) {
     NoGame ng;
     double rss10k = 0, rss100k = 0, usPerStep = 0;
+    // The smoke mode's loop is a tenth as long: its counts then stand for its tenth and last steps.
+    const int steps = bench_main::soak(100000, 10000);
     for (auto _ : st) {
-        auto s = make("function main() { var i = 0; while (i < 100000) { wait(0); i++; probe(i); } }");
+        auto s = make("function main() { var i = 0; while (i < " + std::to_string(steps) + ") { wait(0); i++; probe(i); } }");
         s->bindSync(rt::String("probe"), rt::fn([&](int32_t i) {
-                        if (i == 10000) rss10k = statusKiB("VmRSS");
-                        if (i == 100000) rss100k = statusKiB("VmRSS");
+                        if (i == steps / 10) rss10k = statusKiB("VmRSS");
+                        if (i == steps) rss100k = statusKiB("VmRSS");
                     }));
         bool done = false;
         auto t0 = std::chrono::steady_clock::now();
@@ -70,7 +75,7 @@ void ScriptLoopWaitingEachStep(benchmark::State& st) {
             hxd::Timer::deltaT = 1.0 / 60;
             s->waitQueue().update(1);
         }
-        usPerStep = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / 100000;
+        usPerStep = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / steps;
         s->dispose();
     }
     st.counters["us_per_step"] = usPerStep;
@@ -79,6 +84,25 @@ void ScriptLoopWaitingEachStep(benchmark::State& st) {
     st.counters["RSS_growth_KiB"] = rss100k - rss10k;
 }
 BENCHMARK(ScriptLoopWaitingEachStep)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// N threads (the argument) each waiting a frame for good, started by a loop of async: the time of
+// a frame per thread, which stays the same from 1,000 threads to 10,000.
+void ScriptThreadsWaitingEachFrame(benchmark::State& st) {
+    NoGame ng;
+    const int n = int(st.range(0));
+    auto s = make("function idle() { while (true) wait(0); }\n"
+                  "function main() { for (i in 0...count) async(idle()); }");
+    s->setVar(rt::String("count"), rt::Value(n));
+    s->call(rt::String("main"), {}, [] {});
+    hxd::Timer::deltaT = 1.0 / 60;
+    s->waitQueue().update(1);
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : st) s->waitQueue().update(1);
+    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    st.counters["ns_per_thread"] = ns / (double(st.iterations()) * n);
+    s->dispose();
+}
+BENCHMARK(ScriptThreadsWaitingEachFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // 1,000 lines: 100 functions of waits, branches, loops and calls.
 std::string thousandLines() {

@@ -43,7 +43,7 @@ void BM_WorldMap3dBusiestFrame(benchmark::State& st) {
 }
 // Two seconds of the clouds' drift: a frame draws in milliseconds, while the timed update takes a
 // fraction of one.
-BENCHMARK(BM_WorldMap3dBusiestFrame)->Iterations(120);
+BENCHMARK(BM_WorldMap3dBusiestFrame)->Iterations(bench_main::iterations(120));
 
 }  // namespace
 }  // namespace worldmap3d_bench

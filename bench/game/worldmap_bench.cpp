@@ -3,6 +3,8 @@
 // the acts so that the crater smokes; the frame's draw counted as the game draws it.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "bench_game.h"
 #include "game/Game.h"
 #include "game/State.h"
@@ -13,21 +15,12 @@
 namespace worldmap_bench {
 namespace {
 
-const char* kDatabase = R"({"sheets":[
- {"name":"collide","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"No","icon":{"x":0,"y":0}},{"id":"Full","icon":{"x":1,"y":0}}]},
- {"name":"stats","columns":[],"lines":[]},
- {"name":"monster","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"WBird","name":"Bird","life":1,"attack":0,"flags":1}]},
- {"name":"npc","columns":[],"lines":[]},
- {"name":"active","columns":[],"lines":[]},
- {"name":"item","columns":[],"lines":[]},
- {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
- {"name":"deck","columns":[],"lines":[]},
- {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"WorldMap","names":"World map","kind":2,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"WorldMap","time":1,"width":64,"height":60,"flags":0,
-   "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
-
-Game& game() {
-    return bench_game::game("worldmap_bench", kDatabase, "WorldMap", 1, 30, 30, [](Game& g) {
+// The sample's own world map (its database, its layers, its script), so that the bench cannot fall
+// out of step with them; null without the sample content.
+Game* game() {
+    static std::string db = bench_game::sampleDatabase();
+    if (db.empty()) return nullptr;
+    return &bench_game::game("worldmap_bench", db.c_str(), "WorldMap", 1, 30, 30, [](Game& g) {
         g.state->heroFlags = 1 << 3;  // between the acts: the crater smokes
         g.canSave = true;
         g.dt = 1;
@@ -39,7 +32,12 @@ Game& game() {
 }
 
 void BM_WorldMapFrame(benchmark::State& st) {
-    Game& g = game();
+    Game* game = worldmap_bench::game();
+    if (!game) {
+        st.SkipWithError("no sample database (QV_BENCH_SAMPLES or samples-gen/)");
+        return;
+    }
+    Game& g = *game;
     auto* l = dynamic_cast<map::PWorldMap*>(g.level.get());
     if (!l) {
         st.SkipWithError("the world map is not a map.PWorldMap");

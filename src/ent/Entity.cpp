@@ -38,6 +38,14 @@ std::vector<Entity*>& live() {
 
 Game* gameOf() { return Game::inst.get(); }
 
+// While one lives, the entity is being taken out to be put back.
+struct Relisting {
+    bool& flag;
+    bool was;
+    explicit Relisting(bool& f) : flag(f), was(f) { flag = true; }
+    ~Relisting() { flag = was; }
+};
+
 // The live entities out of the game's list (every one without a game), held: releasing one may
 // free others and shrink the live list.
 std::vector<rt::Ref<Entity>> removedOnes() {
@@ -157,7 +165,11 @@ double Entity::set_rotation(double a) { return sprite->set_rotation(a); }
 double Entity::get_rotation() const { return sprite->rotation; }
 
 void Entity::add() {
-    remove();
+    {
+        entity_base::Relisting relisting(relisting_);
+        remove();
+    }
+    event->open();
     sprite->add();
     if (touchZone && game && game->ui && game->ui->s2d) game->ui->s2d->addChildAt(touchZone, 1);
     if (game) game->listEntity(rt::Ref<Entity>(this));
@@ -177,6 +189,10 @@ void Entity::remove() {
         if (it != list.end()) game->unlistEntity(it);
     }
     set_isCollide(false);
+    // A removed entity is no longer updated, so its queue would never run: what it holds, and what
+    // is queued on it from now on (a blow's fading tint on a box it broke), closures on the entity
+    // itself among them, would keep the entity alive. Taken out to be put back, it keeps its queue.
+    if (!relisting_) event->close();
 }
 
 void Entity::stopSounds() {
@@ -484,6 +500,7 @@ bool Entity::intoScreen(bool full) {
 
 void Entity::reload() {
     rt::Ref<Sprite> old = sprite;
+    entity_base::Relisting relisting(relisting_);
     remove();
     init();
     add();

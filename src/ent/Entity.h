@@ -143,6 +143,8 @@ private:
     void freezeIce2d(const rt::Ref<rt::Object>& tint);
     void freezeIce3d();
     size_t liveIndex_ = 0;
+    // Set while `add` and `reload` take the entity out to put it back: its queue stays open.
+    bool relisting_ = false;
 };
 
 }  // namespace ent

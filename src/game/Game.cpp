@@ -1054,6 +1054,12 @@ int Game::zoomFor(int w, int v, bool inTactics) const {
         default: h = 128;
     }
     double W = w, V = v;
+    // The rhythm duel shows its whole stage: the notes' fall from the top of its lanes, the magus,
+    // the strike line and the four players under it (ten and a half tiles).
+    if (DDR && mode == TopDown) {
+        int z = int(V / RHYTHM_VIEW_HEIGHT);
+        return z > 0 ? z : 1;
+    }
     if (id == rt::String("CapitalRunner")) {
         int n = 1;
         while (!(W / n < 320)) n++;
@@ -1177,6 +1183,7 @@ bool Game::switchDDR(bool on, int32_t chart) {
         DDR = nullptr;
         inDDR = false;
     }
+    onResize();  // the duel's view differs
     return on;
 }
 

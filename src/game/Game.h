@@ -188,6 +188,8 @@ public:
     int getZoom(bool inTactics);
     // The zoom for a screen of w by v pixels.
     int zoomFor(int w, int v, bool inTactics) const;
+    // The least height of the view, in the level's pixels, while a rhythm duel is on.
+    static constexpr int RHYTHM_VIEW_HEIGHT = 168;
     static int screenWidth();
     static int screenHeight();
 

@@ -22,20 +22,35 @@ QV_REFLECT(WaitEvent, "WaitEvent") {
 void WaitEvent::construct() { timeSpeed = 1.0; }
 
 void WaitEvent::add(rt::Callback<void(double)> callb) {
+    if (closed_) return;
     auto e = rt::create<Entry>();
     e->callb = std::move(callb);
     updateList.push_back(e);
 }
 
-void WaitEvent::removeEntry(const Entry* e) {
-    for (size_t i = 0; i < updateList.size(); i++)
-        if (updateList[i].get() == e) {
-            updateList.erase(updateList.begin() + long(i));
-            return;
-        }
+void WaitEvent::removeEntry(Entry* e) {
+    e->removed = true;
+    if (walking_ > 0) {
+        sweepDue_ = true;
+        return;
+    }
+    sweep();
+}
+
+void WaitEvent::sweep() {
+    sweepDue_ = false;
+    updateList.erase(std::remove_if(updateList.begin(), updateList.end(), [](const rt::Ref<Entry>& e) { return e->removed; }),
+                     updateList.end());
+}
+
+bool WaitEvent::hasEvents() const {
+    for (auto& e : updateList)
+        if (!e->removed) return true;
+    return false;
 }
 
 void WaitEvent::wait(double delay, rt::Callback<void()> callb, bool breakable) {
+    if (closed_) return;
     auto e = rt::create<Entry>();
     e->breakable = breakable;
     Entry* self = e.get();
@@ -54,6 +69,7 @@ void WaitEvent::wait(double delay, rt::Callback<void()> callb, bool breakable) {
 }
 
 void WaitEvent::waitUntil(rt::Callback<bool(double)> callb, bool breakable) {
+    if (closed_) return;
     auto e = rt::create<Entry>();
     e->breakable = breakable;
     Entry* self = e.get();
@@ -75,7 +91,7 @@ void WaitEvent::waitUntil(rt::Callback<bool(double)> callb, bool breakable) {
 
 void WaitEvent::remove(const rt::Callback<void(double)>& callb) {
     for (size_t i = 0; i < updateList.size(); i++)
-        if (updateList[i]->callb == callb) {
+        if (!updateList[i]->removed && updateList[i]->callb == callb) {
             updateList.erase(updateList.begin() + long(i));
             return;
         }
@@ -86,19 +102,39 @@ void WaitEvent::clear(bool all) {
         if (all || updateList[i]->breakable) updateList.erase(updateList.begin() + long(i));
 }
 
+void WaitEvent::close() {
+    closed_ = true;
+    // An update under way walks a copy: what it has not reached yet must not run either.
+    for (auto& e : updateList) e->removed = true;
+    clear(true);
+}
+
 void WaitEvent::update(double dt) {
     if (updateList.empty()) return;
-    // Callbacks may add and remove entries: walk a copy. A short list (an entity's few waits,
+    // The entries ended meanwhile are swept as the outermost update ends, however it ends; a
+    // callback may drop the last other hold on the queue.
+    rt::Ref<WaitEvent> keep(this);
+    struct Walk {
+        WaitEvent& q;
+        explicit Walk(WaitEvent& w) : q(w) { q.walking_++; }
+        ~Walk() {
+            if (--q.walking_ == 0 && q.sweepDue_) q.sweep();
+        }
+    } walk(*this);
+    // Callbacks may add and remove entries: walk a copy, passing over the entries that ended
+    // since it was taken (in an update that a callback ran). A short list (an entity's few waits,
     // every frame) is copied on the stack, not the heap.
     constexpr size_t kShort = 8;
     if (updateList.size() <= kShort) {
         std::array<rt::Ref<Entry>, kShort> copy;
         size_t n = updateList.size();
         std::copy(updateList.begin(), updateList.end(), copy.begin());
-        for (size_t i = 0; i < n; i++) copy[i]->callb(dt);
+        for (size_t i = 0; i < n; i++)
+            if (!copy[i]->removed) copy[i]->callb(dt);
         for (size_t i = 0; i < n; i++) copy[i] = nullptr;  // let go in the list's order, as the vector did
         return;
     }
     std::vector<rt::Ref<Entry>> copy = updateList;
-    for (auto& e : copy) e->callb(dt);
+    for (auto& e : copy)
+        if (!e->removed) e->callb(dt);
 }

@@ -14,6 +14,7 @@ public:
     struct Entry : rt::Object {
         rt::Callback<void(double)> callb;
         bool breakable = false;
+        bool removed = false;  // ended during an update: swept from the list as the update ends
     };
     std::vector<rt::Ref<Entry>> updateList;
     double timeSpeed = 0;
@@ -29,9 +30,20 @@ public:
     void remove(const rt::Callback<void(double)>& callb);
     // Removes the breakable entries, or every entry with `all`.
     void clear(bool all = false);
+    // Drops every entry, and the entries queued from then on until `open`: the queue of an
+    // entity taken out of the game, which no longer runs it.
+    void close();
+    void open() { closed_ = false; }
+    bool isClosed() const { return closed_; }
     void update(double dt);
-    bool hasEvents() const { return !updateList.empty(); }
+    bool hasEvents() const;
 
 private:
-    void removeEntry(const Entry* e);
+    // Ends an entry: marked during an update and swept from the list in one pass as the
+    // outermost update ends, so that ending N waits in one update costs N steps, not N².
+    void removeEntry(Entry* e);
+    void sweep();
+    int walking_ = 0;        // updates in progress (a callback may update the queue again)
+    bool sweepDue_ = false;  // an entry was marked during them
+    bool closed_ = false;
 };

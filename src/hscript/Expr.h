@@ -137,7 +137,10 @@ public:
     ExprKind kind = ExprKind::EConst;
     bool prefix = false;   // EUnop
     bool hasList = false;  // EMeta: the metadata had parentheses
-    int8_t op = -1;        // EBinop: index of the operator among the standard ones, -1 for others
+    // EBinop: index of the operator among the standard ones, -1 for others. Set by the interpreter
+    // on its resolved copy: ECall, a member of the runtime's kinds it runs in place; EObject,
+    // whether the names are distinct plain ones; EField, whether it names "length".
+    int8_t op = -1;
     int32_t line = 0;      // line where the expression began in its text; 0 for built nodes
     int32_t elseLine = 0;  // EIf made of a returning if and the statement after it: that statement's line
     // Filled in by the resolver on its own copy of a tree, never on a parsed one:

@@ -12,6 +12,7 @@
 #include "rt/Class.h"
 #include "rt/Dynamic.h"
 #include "rt/Error.h"
+#include "rt/Members.h"
 #include "rt/Stack.h"
 #include "rt/Trace.h"
 
@@ -182,6 +183,7 @@ ScriptFunction::~ScriptFunction() {
 
 Value ScriptFunction::call(std::span<const Value> args) {
     rt::Ref<ScriptFunction> self(this);  // a call may drop the last other reference to this function
+    interp_->tailNative_ = nullptr;  // an offer of the native code that calls is not this run's
     if (interp_->nesting_ == 0) {
         Interp::RunScope run(*interp_);
         interp_->findStackFloor();  // called from native code, maybe first
@@ -901,6 +903,7 @@ struct Interp::Exec {
     static Value constant(Interp&, const Expr& e) { return e.value; }
     static Value local(Interp& in, const Expr& e) { return in.slot(e.slot); }
     static Value variable(Interp& in, const Expr& e) { return in.readVar(e); }
+    static Value cellVar(Interp& in, const Expr& e) { return in.varRef(e); }  // a cell or a captured one
     static Value generic(Interp& in, const Expr& e) { return in.exprSlow(e); }
     static Value op(Interp& in, const Expr& e) { return in.evalOp(e); }
     static Value call(Interp& in, const Expr& e) { return in.evalCall(e, e.tail); }
@@ -926,7 +929,7 @@ struct Interp::Exec {
         const ExprRef* args = e.list.data();
         for (size_t i = 0; i < n; i++) {
             const Expr& arg = *args[i].get();
-            if (arg.num) {
+            if (worksOut(arg)) {
                 Num r = arg.num(in, arg);  // runs no script: the stack stays put
                 if (!r.none()) {
                     in.stack_[at + i] = r.value();
@@ -977,6 +980,8 @@ struct Interp::Exec {
     // field f holds a function, the call is what fcall makes of it: a script function of this
     // interpreter runs on the arguments where they were evaluated, another function is called
     // with them. Anything else goes through fcall.
+    // In tail position (Tail) fcall may hand its last call back.
+    template <bool Tail>
     static Value callMethod(Interp& in, const Expr& e) {
         size_t n = e.list.size();
         size_t at = in.top_;
@@ -1000,6 +1005,10 @@ struct Interp::Exec {
             area.armed = false;
             return callFound(in, *fv, at, n);
         }
+        if (e.op >= 0 && !fv) {
+            Value r;
+            if (kindMethod(in, e.op, *o, at, n, r)) return r;
+        }
         if (o->isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
         // The binding's fcall gets the arguments off the stack, which the scripts it runs may move.
         if (o != &held) held = *o;
@@ -1007,6 +1016,10 @@ struct Interp::Exec {
         for (size_t i = 0; i < n; i++) buf.data[i] = std::move(in.stack_[at + i]);
         in.dropTo(at);
         area.armed = false;
+        if constexpr (Tail) {
+            TailOffer offer(in, &in);
+            return in.fcall(held, callee.name, std::span<const Value>(buf.data, n));
+        }
         return in.fcall(held, callee.name, std::span<const Value>(buf.data, n));
     }
 
@@ -1226,13 +1239,29 @@ struct Interp::Exec {
         return table[size_t(op)][used ? 1 : 0];
     }
 
-    // ++ and -- of a variable in place holding an int; Local: a frame slot itself.
-    template <int Delta, bool Prefix, bool Local>
-    static Value stepLocal(Interp& in, const Expr& e) {
-        Value& v = Local ? in.slot(e.e1.get()->slot) : in.varRef(*e.e1.get());
-        if (!v.isInt()) [[unlikely]] return unopSlow(in, e);
+    // ++ and -- of a variable in place holding a number; InSlot: a frame slot itself.
+    template <int Delta, bool Prefix, bool InSlot>
+    static Value stepVar(Interp& in, const Expr& e) {
+        Value& v = InSlot ? in.slot(e.e1.get()->slot) : in.varRef(*e.e1.get());
+        if (!v.isInt()) [[unlikely]] return steppedOther<Delta, Prefix>(in, e, v);
+        return steppedInt<Delta, Prefix>(v);
+    }
+
+    // ++ or -- of a number in place: an int wraps, a float (`i * 2 + 1`) adds as the addition
+    // rule does.
+    template <int Delta, bool Prefix>
+    [[gnu::always_inline]] static Value steppedInt(Value& v) {
         int32_t old = v.asInt();
         int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
+        v = Value(now);
+        return Value(Prefix ? now : old);
+    }
+    // A float, or anything else the generic way.
+    template <int Delta, bool Prefix>
+    [[gnu::noinline]] static Value steppedOther(Interp& in, const Expr& e, Value& v) {
+        if (!v.isFloat()) return unopSlow(in, e);
+        double old = v.asNumber();
+        double now = old + double(Delta);
         v = Value(now);
         return Value(Prefix ? now : old);
     }
@@ -1273,24 +1302,35 @@ struct Interp::Exec {
         auto& f = a->fields();
         size_t h = e.fieldHint;
         // (A null name's text is no field's.)
-        if (h < f.size() && f[h].first.data() == e.name.data()) return const_cast<Value*>(&f[h].second);
+        if (h < f.size() && f[h].first.sameBuffer(e.name)) return const_cast<Value*>(&f[h].second);
         return nullptr;
     }
 
-    // object.field, the object in a frame slot (Slot) or any expression.
-    template <bool Slot>
+    // object.field, the object in a variable in place (InPlace) or any expression.
+    template <bool InPlace>
     static Value field(Interp& in, const Expr& e) {
-        if constexpr (Slot) {
+        if constexpr (InPlace) {
             if (Value* v = hintedField(in.varRef(*e.e1.get()), e)) return *v;
         }
-        return fieldSlow<Slot>(in, e);
+        return fieldSlow<InPlace>(in, e);
     }
 
-    template <bool Slot>
+    // An EField node naming "length" (kLengthField): the length of an array or a string, as
+    // their member records give it; -1 for anything else.
+    static constexpr int8_t kLengthField = 1;
+    [[gnu::always_inline]] static int32_t kindLength(const Value& o, const Expr& e) {
+        if (e.op != kLengthField) return -1;
+        if (o.type() == Type::Array) return int32_t(static_cast<rt::Array*>(o.object())->items.size());
+        if (o.isString()) return int32_t(o.asString().length());
+        return -1;
+    }
+
+    template <bool InPlace>
     [[gnu::noinline]] static Value fieldSlow(Interp& in, const Expr& e) {
         const Expr& oe = *e.e1.get();
-        if constexpr (Slot) {
+        if constexpr (InPlace) {
             const Value& o = in.varRef(oe);
+            if (int32_t n = kindLength(o, e); n >= 0) return Value(n);
             if (rt::Anon* a = plainFields(o))
                 if (Value* v = fieldAt(*a, e)) return *v;
             Value held = o;  // a getter may run scripts, which move the stack
@@ -1299,6 +1339,7 @@ struct Interp::Exec {
             in.checkStack();
             Value o = in.expr(oe);
             if (in.stop_ != Stop::None) return Value();
+            if (int32_t n = kindLength(o, e); n >= 0) return Value(n);
             if (rt::Anon* a = plainFields(o))
                 if (Value* v = fieldAt(*a, e)) return *v;
             return in.get(o, e.name);
@@ -1319,24 +1360,24 @@ struct Interp::Exec {
     }
 
     // object.field = value: the value first, then the object.
-    template <bool Slot, bool Used>
+    template <bool InPlace, bool Used>
     static Value setField(Interp& in, const Expr& e) {
         const Expr& t = *e.e1.get();
         in.checkStack();
         Value v = in.expr(*e.e2.get());
         if (in.stop_ != Stop::None) return Value();
-        if constexpr (Slot) {
+        if constexpr (InPlace) {
             if (Value* f = hintedField(in.varRef(*t.e1.get()), t)) return storeAt<Used>(*f, v);
         }
-        return setFieldSlow<Slot, Used>(in, e, v);
+        return setFieldSlow<InPlace, Used>(in, e, v);
     }
 
-    template <bool Slot, bool Used>
+    template <bool InPlace, bool Used>
     [[gnu::noinline]] static Value setFieldSlow(Interp& in, const Expr& e, Value& v) {
         const Expr& t = *e.e1.get();
         const Expr& oe = *t.e1.get();
         Value held;
-        if constexpr (Slot) {
+        if constexpr (InPlace) {
             const Value& o = in.varRef(oe);
             if (rt::Anon* a = plainFields(o))
                 if (Value* f = fieldAt(*a, t)) return storeAt<Used>(*f, v);
@@ -1446,7 +1487,7 @@ struct Interp::Exec {
     // ---- numeric nodes ----
 
     // Where a numeric node's operand comes from: a constant, a frame slot, a field of an object
-    // in a frame slot, or a numeric node of its own.
+    // in a variable in place, or a numeric node of its own.
     enum NumShape : int { kNumConst, kNumSlot, kNumField, kNumNode };
     static constexpr int kMaxNumDepth = 24;  // numeric trees stay shallow on the native stack
 
@@ -1454,16 +1495,22 @@ struct Interp::Exec {
     static int numShape(const Expr& x) {
         switch (x.kind) {
             case ExprKind::EConst: return x.value.isNumber() ? kNumConst : -1;
-            case ExprKind::EIdent: return x.access == VarAccess::Local ? kNumSlot : -1;
+            case ExprKind::EIdent: return x.access == VarAccess::Local ? kNumSlot : x.num ? kNumNode : -1;
             case ExprKind::EField: return inPlace(*x.e1) ? kNumField : -1;
             default: return x.num ? kNumNode : -1;
         }
     }
 
-    // A field read in place, when the object is a plain anonymous object that has it.
-    static Num numField(Interp& in, const Expr& x) {
+    // A field of the object in a variable, read in place when the object is a plain anonymous
+    // object that has it.
+    [[gnu::always_inline]] static Num numFieldInPlace(Interp& in, const Expr& x) {
         const Value& o = in.varRef(*x.e1.get());
-        if (Value* v = hintedField(o, x)) return Num::of(*v);
+        if (Value* v = hintedField(o, x)) [[likely]] return Num::of(*v);
+        return numFieldSlow(o, x);
+    }
+
+    [[gnu::noinline]] static Num numFieldSlow(const Value& o, const Expr& x) {
+        if (int32_t n = kindLength(o, x); n >= 0) return Num::ofInt(n);
         if (rt::Anon* a = plainFields(o))
             if (Value* v = fieldAt(*a, x)) return Num::of(*v);
         return Num{};
@@ -1473,7 +1520,7 @@ struct Interp::Exec {
     [[gnu::always_inline]] static Num numOperand(Interp& in, const Expr& x) {
         if constexpr (Shape == kNumConst) return Num::of(x.value);
         else if constexpr (Shape == kNumSlot) return Num::of(in.slot(x.slot));
-        else if constexpr (Shape == kNumField) return numField(in, x);
+        else if constexpr (Shape == kNumField) return numFieldInPlace(in, x);
         else return x.num(in, x);
     }
 
@@ -1577,6 +1624,26 @@ struct Interp::Exec {
 
     static int numDepthOf(const Expr& x) { return x.num ? x.numDepth : 0; }
 
+    // A cell variable or a captured one as a numeric operand (a frame slot is read as such).
+    static Num numVar(Interp& in, const Expr& x) { return Num::of(in.cellRef(x)); }
+
+    // An element of an array in place at a numeric index, as a numeric operand.
+    template <int B>
+    static Num numIndex(Interp& in, const Expr& e) {
+        int32_t i;
+        if (!indexOperand<B>(in, *e.e2.get(), i)) return Num{};
+        const Value& a = in.varRef(*e.e1.get());
+        if (a.type() != Type::Array) return Num{};
+        auto& items = static_cast<rt::Array*>(a.object())->items;
+        if (size_t(uint32_t(i)) >= items.size()) return Num{};
+        return Num::of(items[size_t(uint32_t(i))]);
+    }
+
+    // A numeric node that works a number out (an operator), where a value is taken: a variable
+    // or an element read as a numeric operand is read as a value there, as it need not be a
+    // number.
+    static bool worksOut(const Expr& x) { return x.num && (x.kind == ExprKind::EBinop || x.kind == ExprKind::EUnop); }
+
     // The numeric handler of a node whose operands are all numeric, or null.
     static NumFn chooseNum(Expr& e) {
         static constexpr std::array<std::array<NumFn, 16>, 17> binops = {
@@ -1590,6 +1657,14 @@ struct Interp::Exec {
         static constexpr NumFn nots[4] = {numNot<0>, numNot<1>, numNot<2>, numNot<3>};
         int depth = 0;
         NumFn f = nullptr;
+        if (e.kind == ExprKind::EIdent && (e.access == VarAccess::LocalCell || e.access == VarAccess::Captured)) return numVar;
+        if (e.kind == ExprKind::EArray && inPlace(*e.e1)) {
+            static constexpr NumFn indexes[4] = {numIndex<0>, numIndex<1>, numIndex<2>, numIndex<3>};
+            int b = numShape(*e.e2);
+            if (b < 0 || 1 + numDepthOf(*e.e2) > kMaxNumDepth) return nullptr;
+            e.numDepth = uint8_t(1 + numDepthOf(*e.e2));
+            return indexes[b];
+        }
         if (e.kind == ExprKind::EBinop && e.stdOp && e.op >= 0 && (e.op <= 16 || e.op == 17 || e.op == 18)) {
             int a = numShape(*e.e1), b = numShape(*e.e2);
             if (a < 0 || b < 0) return nullptr;
@@ -1662,23 +1737,27 @@ struct Interp::Exec {
                 updateLocalNum<Op, 2, true>, updateLocalNum<Op, 3, true>};
     }
 
-    // The field an EField node names on the object in its frame slot, in place; null when the
-    // object is no plain anonymous object holding it.
-    // Local: the object is known to be in a frame slot itself.
-    template <bool Local = false>
-    [[gnu::always_inline]] static Value* slotField(Interp& in, const Expr& t) {
-        const Value& o = Local ? in.slot(t.e1.get()->slot) : in.varRef(*t.e1.get());
-        if (Value* f = hintedField(o, t)) return f;
+    // The field an EField node names on the object in its variable (varRef), in place; null when
+    // the object is no plain anonymous object holding it.
+    // InSlot: the object is known to be in a frame slot itself.
+    template <bool InSlot = false>
+    [[gnu::always_inline]] static Value* fieldInPlace(Interp& in, const Expr& t) {
+        const Value& o = InSlot ? in.slot(t.e1.get()->slot) : in.varRef(*t.e1.get());
+        if (Value* f = hintedField(o, t)) [[likely]] return f;
+        return unhintedField(o, t);
+    }
+
+    [[gnu::noinline]] static Value* unhintedField(const Value& o, const Expr& t) {
         if (rt::Anon* a = plainFields(o)) return fieldAt(*a, t);
         return nullptr;
     }
 
-    // object.field = numeric operand, the object in a frame slot.
+    // object.field = numeric operand, the object in a variable in place.
     template <int B, bool Used>
     static Value setFieldNum(Interp& in, const Expr& e) {
         Num r = numOperand<B>(in, *e.e2.get());
         if (!r.none()) [[likely]] {
-            if (Value* f = slotField(in, *e.e1.get())) {
+            if (Value* f = fieldInPlace(in, *e.e1.get())) {
                 *f = r.value();
                 if constexpr (Used) return *f;
                 else return Value();
@@ -1687,14 +1766,14 @@ struct Interp::Exec {
         return e.slow(in, e);
     }
 
-    // object.field op= numeric operand, for Op 0 to 10, the object in a frame slot; or, Same,
+    // object.field op= numeric operand, for Op 0 to 10, the object in a variable in place; or, Same,
     // object.field = object.field op numeric operand.
-    template <int Op, int B, bool Used, bool Same, bool Local>
+    template <int Op, int B, bool Used, bool Same, bool InSlot>
     static Value updateFieldNum(Interp& in, const Expr& e) {
         const Expr* operand = e.e2.get();
         if constexpr (Same) operand = operand->e2.get();
         Num b = numOperand<B>(in, *operand);
-        if (Value* f = slotField<Local>(in, *e.e1.get())) {
+        if (Value* f = fieldInPlace<InSlot>(in, *e.e1.get())) {
             Num r = numArith<Op>(Num::of(*f), b);
             if (!r.none()) [[likely]] {
                 *f = r.value();
@@ -1705,29 +1784,29 @@ struct Interp::Exec {
         return e.slow(in, e);
     }
 
-    template <int Op, bool Same, bool Local>
+    template <int Op, bool Same, bool InSlot>
     static constexpr std::array<Fn, 8> updateFieldNumRow() {
-        return {updateFieldNum<Op, 0, false, Same, Local>, updateFieldNum<Op, 1, false, Same, Local>,
-                updateFieldNum<Op, 2, false, Same, Local>, updateFieldNum<Op, 3, false, Same, Local>,
-                updateFieldNum<Op, 0, true, Same, Local>,  updateFieldNum<Op, 1, true, Same, Local>,
-                updateFieldNum<Op, 2, true, Same, Local>,  updateFieldNum<Op, 3, true, Same, Local>};
+        return {updateFieldNum<Op, 0, false, Same, InSlot>, updateFieldNum<Op, 1, false, Same, InSlot>,
+                updateFieldNum<Op, 2, false, Same, InSlot>, updateFieldNum<Op, 3, false, Same, InSlot>,
+                updateFieldNum<Op, 0, true, Same, InSlot>,  updateFieldNum<Op, 1, true, Same, InSlot>,
+                updateFieldNum<Op, 2, true, Same, InSlot>,  updateFieldNum<Op, 3, true, Same, InSlot>};
     }
 
-    // By operator, then operand shape and use; Local when the object is in a frame slot itself.
-    template <bool Same, bool Local>
+    // By operator, then operand shape and use; InSlot when the object is in a frame slot itself.
+    template <bool Same, bool InSlot>
     static const std::array<std::array<Fn, 8>, 11>& updateFields() {
         static constexpr std::array<std::array<Fn, 8>, 11> table = {
-            updateFieldNumRow<0, Same, Local>(), updateFieldNumRow<1, Same, Local>(),
-            updateFieldNumRow<2, Same, Local>(), updateFieldNumRow<3, Same, Local>(),
-            updateFieldNumRow<4, Same, Local>(), updateFieldNumRow<5, Same, Local>(),
-            updateFieldNumRow<6, Same, Local>(), updateFieldNumRow<7, Same, Local>(),
-            updateFieldNumRow<8, Same, Local>(), updateFieldNumRow<9, Same, Local>(),
-            updateFieldNumRow<10, Same, Local>(),
+            updateFieldNumRow<0, Same, InSlot>(), updateFieldNumRow<1, Same, InSlot>(),
+            updateFieldNumRow<2, Same, InSlot>(), updateFieldNumRow<3, Same, InSlot>(),
+            updateFieldNumRow<4, Same, InSlot>(), updateFieldNumRow<5, Same, InSlot>(),
+            updateFieldNumRow<6, Same, InSlot>(), updateFieldNumRow<7, Same, InSlot>(),
+            updateFieldNumRow<8, Same, InSlot>(), updateFieldNumRow<9, Same, InSlot>(),
+            updateFieldNumRow<10, Same, InSlot>(),
         };
         return table;
     }
 
-    // An assignment `o.f = o.f op value` of a field of an object in a frame slot, op 0 to 10 and a
+    // An assignment `o.f = o.f op value` of a field of an object in a variable in place, op 0 to 10 and a
     // numeric value: read, combined and written back like `o.f op= value`, which it equals when
     // the object is a plain one (the value reads nothing it could change).
     static bool sameFieldUpdate(const Expr& e) {
@@ -1792,9 +1871,11 @@ struct Interp::Exec {
                 const Expr& t = *e.e1;
                 int b = numShape(*e.e2);
                 if (b < 0) return nullptr;
+                // (A plain assignment of a variable or an element takes any value.)
+                bool value = b == kNumNode && !worksOut(*e.e2);
                 bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
                 bool toField = t.kind == ExprKind::EField && inPlace(*t.e1);
-                bool localObject = toField && t.e1->access == VarAccess::Local;
+                bool objectInSlot = toField && t.e1->access == VarAccess::Local;
                 if (e.op == 19 && toSlot && b == kNumNode) {
                     const Expr& v = *e.e2;
                     if (v.kind == ExprKind::EBinop && v.op <= 4 && numShape(*v.e1) == kNumSlot) {
@@ -1804,16 +1885,18 @@ struct Interp::Exec {
                         };
                         return withSlow(table[size_t(v.op)][size_t((used ? 4 : 0) + numShape(*v.e2))]);
                     }
+                    if (value) return nullptr;
                     return withSlow(used ? setLocalNum<true> : setLocalNum<false>);
                 }
                 if (e.op == 19 && toField && sameFieldUpdate(e)) {
                     // object.field = object.field op value: the field found once.
                     const Expr& v = *e.e2;
                     size_t i = size_t((used ? 4 : 0) + numShape(*v.e2));
-                    return withSlow(localObject ? updateFields<true, true>()[size_t(v.op)][i]
+                    return withSlow(objectInSlot ? updateFields<true, true>()[size_t(v.op)][i]
                                                 : updateFields<true, false>()[size_t(v.op)][i]);
                 }
                 if (e.op == 19 && toField) {
+                    if (value) return nullptr;
                     static constexpr std::array<Fn, 8> table = {
                         setFieldNum<0, false>, setFieldNum<1, false>, setFieldNum<2, false>, setFieldNum<3, false>,
                         setFieldNum<0, true>, setFieldNum<1, true>, setFieldNum<2, true>, setFieldNum<3, true>};
@@ -1827,7 +1910,7 @@ struct Interp::Exec {
                     };
                     size_t i = size_t((used ? 4 : 0) + b);
                     if (toSlot) return withSlow(locals[size_t(e.op - 21)][i]);
-                    return withSlow(localObject ? updateFields<false, true>()[size_t(e.op - 21)][i]
+                    return withSlow(objectInSlot ? updateFields<false, true>()[size_t(e.op - 21)][i]
                                                 : updateFields<false, false>()[size_t(e.op - 21)][i]);
                 }
                 return nullptr;
@@ -1835,24 +1918,22 @@ struct Interp::Exec {
             case ExprKind::EUnop: return e.num ? withSlow(numeric) : nullptr;
             case ExprKind::EIf:
             case ExprKind::ETernary:
-                if (other == ifElse && e.e1->num) return withSlow(ifNum);
+                if (other == ifElse && worksOut(*e.e1)) return withSlow(ifNum);
                 return nullptr;
             case ExprKind::EWhile:
-                if (other == whileLoop && e.e1->num) return withSlow(whileNum);
+                if (other == whileLoop && worksOut(*e.e1)) return withSlow(whileNum);
                 return nullptr;
             default: return nullptr;
         }
     }
 
-    // ++ and -- of a field holding an int, of an object in place.
+    // ++ and -- of a field holding a number, of an object in place.
     template <int Delta, bool Prefix>
     static Value stepField(Interp& in, const Expr& e) {
-        Value* f = slotField(in, *e.e1.get());
-        if (!f || !f->isInt()) [[unlikely]] return unopSlow(in, e);
-        int32_t old = f->asInt();
-        int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
-        *f = Value(now);
-        return Value(Prefix ? now : old);
+        Value* f = fieldInPlace(in, *e.e1.get());
+        if (!f) [[unlikely]] return unopSlow(in, e);
+        if (!f->isInt()) [[unlikely]] return steppedOther<Delta, Prefix>(in, e, *f);
+        return steppedInt<Delta, Prefix>(*f);
     }
 
     // var local = value
@@ -1862,7 +1943,7 @@ struct Interp::Exec {
             in.slot(e.slot) = Value();
             return Value();
         }
-        if (init->num) {
+        if (worksOut(*init)) {
             Num r = init->num(in, *init);
             if (!r.none()) {
                 in.slot(e.slot) = r.value();
@@ -1889,32 +1970,46 @@ struct Interp::Exec {
         return Value(!v.isTrue());
     }
 
-    // The int a numeric operand gives (read in place for a constant or a frame slot); false when
-    // it gives no int.
+    // The element index a numeric operand gives (read in place for a constant or a frame slot),
+    // converted as an array converts it: a float (`y * w + x`) truncated; false when it gives no
+    // number.
     template <int Shape>
-    [[gnu::always_inline]] static bool intOperand(Interp& in, const Expr& x, int32_t& out) {
+    [[gnu::always_inline]] static bool indexOperand(Interp& in, const Expr& x, int32_t& out) {
+        Num n;
         if constexpr (Shape == kNumConst || Shape == kNumSlot) {
             const Value& v = Shape == kNumConst ? x.value : in.slot(x.slot);
-            if (!v.isInt()) return false;
-            out = v.asInt();
+            if (v.isInt()) [[likely]] {
+                out = v.asInt();
+                return true;
+            }
+            if (!v.isFloat()) return false;
+            n = Num::ofFloat(v.asNumber());
         } else {
-            Num n = numOperand<Shape>(in, x);
-            if (!n.isInt()) return false;
-            out = n.i();
+            n = numOperand<Shape>(in, x);
+            if (n.isInt()) [[likely]] {
+                out = n.i();
+                return true;
+            }
+            if (!n.isFloat()) return false;
         }
+        out = rt::truncToInt(n.f());
         return true;
     }
 
-    // a[i] with the array in place and a numeric index, which reads nothing it could change.
+    // a[i] with the array in place and a numeric index, which reads nothing it could change; a
+    // map's element under a key read in place (a constant or a frame slot).
     template <int B>
     static Value index(Interp& in, const Expr& e) {
         int32_t i;
-        if (intOperand<B>(in, *e.e2.get(), i)) [[likely]] {
+        if (indexOperand<B>(in, *e.e2.get(), i)) [[likely]] {
             const Value& a = in.varRef(*e.e1.get());
             if (a.type() == Type::Array) [[likely]] {
                 auto& items = static_cast<rt::Array*>(a.object())->items;
                 if (size_t(uint32_t(i)) < items.size()) [[likely]] return items[size_t(uint32_t(i))];
             }
+        } else if constexpr (B == kNumConst || B == kNumSlot) {
+            const Value& a = in.varRef(*e.e1.get());
+            if (rt::isMap(a)) return rt::mapGet(a, B == kNumConst ? e.e2->value : in.slot(e.e2->slot));
         }
         return indexSlow(in, e);
     }
@@ -1933,9 +2028,9 @@ struct Interp::Exec {
         const Expr& t = *e.e1.get();
         Num i = numOperand<B>(in, *t.e2.get());
         Value& a = in.varRef(*t.e1.get());
-        if (i.isInt() && a.type() == Type::Array) [[likely]] {
+        if (i.number() && a.type() == Type::Array) [[likely]] {
             auto& items = static_cast<rt::Array*>(a.object())->items;
-            size_t k = size_t(uint32_t(i.i()));
+            size_t k = size_t(uint32_t(i.isInt() ? i.i() : rt::truncToInt(i.f())));
             if (k < items.size()) [[likely]] return storeAt<Used>(items[k], v);
         }
         Value held = a;
@@ -1950,10 +2045,85 @@ struct Interp::Exec {
         return {setIndex<0, Used>, setIndex<1, Used>, setIndex<2, Used>, setIndex<3, Used>};
     }
 
+    // An object literal whose names are distinct and none an accessor's (kPlainLiteral): its
+    // fields added in order with no search.
+    static constexpr int8_t kPlainLiteral = 1;
+    static Value objectLiteral(Interp& in, const Expr& e) {
+        in.checkStack();
+        rt::Ref<rt::Anon> a(new rt::Anon());
+        a->reserve(e.fields.size());
+        for (auto& f : e.fields) {
+            const Expr& x = *f.e.get();
+            if (worksOut(x)) {
+                Num r = x.num(in, x);
+                if (!r.none()) {
+                    a->add(f.name, r.value());
+                    continue;
+                }
+            }
+            Value v = in.expr(x);
+            if (in.stop_ != Stop::None) return Value();
+            a->add(f.name, std::move(v));
+        }
+        return Value(a);
+    }
+
+    static int8_t literalKind(const Expr& e) {
+        for (size_t i = 0; i < e.fields.size(); i++) {
+            if (rt::Anon::isAccessorName(e.fields[i].name)) return -1;
+            for (size_t j = 0; j < i; j++)
+                if (e.fields[j].name == e.fields[i].name) return -1;
+        }
+        return kPlainLiteral;
+    }
+
+    // The members of the runtime's kinds that a method call runs in place (kindMethod), by name.
+    enum KindMethod : int8_t { kPush, kGet, kSet, kExists, kRemove };
+    static int8_t kindMethodOf(const rt::String& name) {
+        static const char* const names[] = {"push", "get", "set", "exists", "remove"};
+        for (int i = 0; i < 5; i++)
+            if (eqAscii(name, names[i])) return int8_t(i);
+        return -1;
+    }
+
+    // o.name(args) of an array's push or a map's get, set, exists or remove with their count of
+    // arguments, done as the kinds' member records do it (every binding's fcall finds those) on
+    // the arguments where they were evaluated; false for anything else. Runs no script.
+    static bool kindMethod(Interp& in, int method, const Value& o, size_t at, size_t n, Value& out) {
+        Value* args = in.stack_.data() + at;
+        if (method == kPush) {
+            if (o.type() != Type::Array || n != 1) return false;
+            out = Value(int32_t(static_cast<rt::Array*>(o.object())->push(std::move(args[0]))));
+            return true;
+        }
+        if (!rt::isMap(o)) return false;
+        switch (method) {
+            case kGet:
+                if (n != 1) return false;
+                out = rt::mapGet(o, args[0]);
+                return true;
+            case kSet:
+                if (n != 2) return false;
+                rt::mapSet(o, args[0], args[1]);
+                return true;
+            case kExists:
+                if (n != 1) return false;
+                out = Value(rt::mapHas(o, args[0]));
+                return true;
+            case kRemove:
+                if (n != 1) return false;
+                out = Value(rt::mapRemove(o, args[0]));
+                return true;
+            default: return false;
+        }
+    }
+
     static Fn choose(const Expr& e, bool used) {
         switch (e.kind) {
             case ExprKind::EConst: return constant;
-            case ExprKind::EIdent: return e.access == VarAccess::Local ? local : variable;
+            case ExprKind::EIdent:
+                if (e.access == VarAccess::Local) return local;
+                return inPlace(e) ? cellVar : variable;
             case ExprKind::EVar: return e.access == VarAccess::Local ? declareLocal : generic;
             case ExprKind::EBlock: return e.list.size() == 1 ? block1 : block;
             case ExprKind::EIf:
@@ -1963,10 +2133,10 @@ struct Interp::Exec {
             case ExprKind::EReturn: return ret;
             case ExprKind::ECall: {
                 const Expr& c = *e.e1;
+                if (c.kind == ExprKind::EField) return e.tail ? callMethod<true> : callMethod<false>;
                 if (e.tail) return call;
                 if (c.kind == ExprKind::EIdent && c.access == VarAccess::Global) return callVar<true>;
                 if (inPlace(c)) return callVar<false>;
-                if (c.kind == ExprKind::EField) return callMethod;
                 return call;
             }
             case ExprKind::EWhile:
@@ -1980,6 +2150,7 @@ struct Interp::Exec {
                 return forLoop;
             }
             case ExprKind::EField: return inPlace(*e.e1) ? field<true> : field<false>;
+            case ExprKind::EObject: return e.op == kPlainLiteral ? objectLiteral : generic;
             case ExprKind::EArray: {
                 static constexpr Fn table[4] = {index<0>, index<1>, index<2>, index<3>};
                 int b = numShape(*e.e2);
@@ -2012,10 +2183,10 @@ struct Interp::Exec {
                 const Expr& t = *e.e1;
                 if (e.op <= kDecr && inPlace(t)) {
                     static constexpr Fn steps[2][2][2] = {
-                        {{stepLocal<-1, false, false>, stepLocal<-1, false, true>},
-                         {stepLocal<-1, true, false>, stepLocal<-1, true, true>}},
-                        {{stepLocal<1, false, false>, stepLocal<1, false, true>},
-                         {stepLocal<1, true, false>, stepLocal<1, true, true>}},
+                        {{stepVar<-1, false, false>, stepVar<-1, false, true>},
+                         {stepVar<-1, true, false>, stepVar<-1, true, true>}},
+                        {{stepVar<1, false, false>, stepVar<1, false, true>},
+                         {stepVar<1, true, false>, stepVar<1, true, true>}},
                     };
                     return steps[e.op == kIncr][e.prefix][t.access == VarAccess::Local];
                 }
@@ -2137,6 +2308,9 @@ void Interp::link(Expr& e, bool used) {
             for (auto& x : e.list) sub(x, true);
             break;
     }
+    if (e.kind == ExprKind::ECall && e.e1->kind == ExprKind::EField) e.op = Exec::kindMethodOf(e.e1->name);
+    if (e.kind == ExprKind::EObject) e.op = Exec::literalKind(e);
+    if (e.kind == ExprKind::EField && eqAscii(e.name, "length")) e.op = Exec::kLengthField;
     e.num = Exec::chooseNum(e);
     e.eval = Exec::choose(e, used);
     if (Exec::Fn f = Exec::chooseNumeric(e, used, e.eval)) e.eval = f;
@@ -2217,6 +2391,7 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         Value o = expr(*callee.e1);
         if (stopped()) return Value();
         if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
+        TailOffer offer(*this, tail ? this : nullptr);
         return fcall(o, callee.name, list);
     }
     // The arguments go on top of the value stack, where a script callee's frame will begin.
@@ -2259,11 +2434,7 @@ Value Interp::callOther(const Value& f, size_t at, size_t n, bool tail) {
     for (size_t i = 0; i < n; i++) args[i] = std::move(stack_[at + i]);
     dropTo(at);
     // In tail position a native function may hand its last call back (takeTail, tailCall).
-    struct TailMark {
-        Interp& in;
-        ~TailMark() { in.tailNative_ = nullptr; }
-    } mark{*this};
-    tailNative_ = tail && f.type() == Type::Function ? f.object() : nullptr;
+    TailOffer offer(*this, tail && f.type() == Type::Function ? f.object() : nullptr);
     return call(Value(), f, std::span<const Value>(args, n));
 }
 
@@ -2292,12 +2463,7 @@ void Interp::bindArgs(ScriptFunction& f, std::span<const Value> args) {
         for (size_t i = 0; i < n; i++) put(i, args[i]);
         return;
     }
-    if (int(n) < info.required) {
-        String msg = String("Invalid number of parameters. Got ") + countText(n) + String(", required ") +
-                     countText(size_t(info.required));
-        if (!fn.name.isNull()) msg = msg + String(" for function '") + fn.name + String("'");
-        raise(ErrorKind::ECustom, Value(msg));
-    }
+    if (int(n) < info.required) tooFewArguments(fn, args);
     // Optional arguments take values only while values beyond the required count remain.
     size_t extra = n - size_t(info.required);
     size_t next = 0;
@@ -2311,6 +2477,13 @@ void Interp::bindArgs(ScriptFunction& f, std::span<const Value> args) {
         }
         put(i, std::move(v));
     }
+}
+
+void Interp::tooFewArguments(const Expr& fn, std::span<const Value> args) {
+    String msg = String("Invalid number of parameters. Got ") + countText(args.size()) + String(", required ") +
+                 countText(size_t(fn.fn->required));
+    if (!fn.name.isNull()) msg = msg + String(" for function '") + fn.name + String("'");
+    raise(ErrorKind::ECustom, Value(msg));
 }
 
 Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {

@@ -176,6 +176,16 @@ public:
         return true;
     }
     rt::Value tailCall(const rt::Value& k, std::span<const rt::Value> args);
+    // The same for a method call in tail position: the binding's fcall runs while
+    // `takeTail(this)` answers true, once; it may pass the offer on to what it calls
+    // (`TailOffer`). A run of a script from native code ends any offer still standing.
+    struct TailOffer {
+        Interp& in;
+        TailOffer(Interp& i, const rt::Object* to) : in(i) { in.tailNative_ = to; }
+        ~TailOffer() { in.tailNative_ = nullptr; }
+        TailOffer(const TailOffer&) = delete;
+        TailOffer& operator=(const TailOffer&) = delete;
+    };
     // The captured cells of a script function of this interpreter (what keeps its closures alive).
     static const std::vector<rt::Ref<Cell>>& cellsOf(const ScriptFunction& f);
 
@@ -185,6 +195,10 @@ protected:
     // per-run state); `runScript` is the run itself.
     virtual rt::Value runFromNative(ScriptFunction& f, std::span<const rt::Value> args) { return runScript(f, args); }
     rt::Value runScript(ScriptFunction& f, std::span<const rt::Value> args) { return callScript(f, args); }
+    // A call of the function defined by `fn` (resolved) on fewer arguments than it needs: raises
+    // ECustom("Invalid number of parameters. Got N, required M[ for function 'name']"). The
+    // binding may say it in the words of the script it runs.
+    [[noreturn]] virtual void tooFewArguments(const Expr& fn, std::span<const rt::Value> args);
 
     // Members by name, for the binding's operations. `member` reads a field, or a method as a
     // bound function value (null when there is none); `callMember` calls the member named `name`
@@ -341,6 +355,9 @@ private:
     // frame slot, the cell in its slot, or its captured cell. Good until a script runs.
     [[gnu::always_inline]] rt::Value& varRef(const Expr& x) {
         if (x.access == VarAccess::Local) [[likely]] return slot(x.slot);
+        if (x.access == VarAccess::Captured) return closure_->cells_[size_t(x.slot)]->v;
+        rt::Value& c = slot(x.slot);  // a cell's slot holds its cell once the declaration ran
+        if (!c.isNull()) [[likely]] return static_cast<Cell*>(c.object())->v;
         return cellRef(x);
     }
     rt::Value& cellRef(const Expr& x);

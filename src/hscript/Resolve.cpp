@@ -238,11 +238,11 @@ private:
     }
 
     // Marks the calls whose value is the function's return value (through ?:; parentheses are
-    // gone from the copy).
-    // Method calls stay ordinary calls: they go through the binding's fcall.
+    // gone from the copy). A method call still runs as an ordinary call, through the binding's
+    // fcall, which may hand its own last call back (a continuation it passes a result to).
     static void markTail(Expr& e) {
         switch (e.kind) {
-            case ExprKind::ECall: e.tail = e.e1->kind != ExprKind::EField; break;
+            case ExprKind::ECall: e.tail = true; break;
             case ExprKind::ETernary:
             case ExprKind::EIf:
                 if (e.e3) {

@@ -10,6 +10,7 @@
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/Npc.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
@@ -235,6 +236,7 @@ void DDR::construct(int32_t index) {
         updateCb_ = [self](double dt) { self->update(dt); };
         game->event->add(updateCb_);
         addSceneObjects();
+        placePlayers();
         musicBalls.clear();
         loadPattern(*p);
         game->event->waitUntil([self](double) { return self->watchEnd(); }, false);
@@ -344,6 +346,10 @@ void DDR::dispose() {
     if (combo) combo->dispose();
     if (game && game->ui) game->ui->showStatus(true);
     removeBarrier();
+    for (auto& l : lanes) l->remove();
+    lanes.clear();
+    for (auto& e : standIns) e->remove();
+    standIns.clear();
     // Balls still falling (a lost duel) leave with the duel rather than stay frozen on the stage.
     std::vector<rt::Ref<MusicBall>> balls = std::move(musicBalls);
     musicBalls.clear();
@@ -454,10 +460,36 @@ void DDR::perfectHit(int32_t lane, double x, double y) {
 void DDR::addSceneObjects() {
     using namespace duel;
     auto start = game->level->getAnchor(rt::String("startMusicBall"));
-    game->level->getAnchor(rt::String("endMusicBall"));
+    auto end = game->level->getAnchor(rt::String("endMusicBall"));
     double X = start->x, Y = start->y;
     auto root = game->level->root2d;
     const int L = Const::LAYER_HERO;
+    // The lanes, under everything that stands on the stage: a dark strip under each lane's notes,
+    // edged in its colour, from where they appear to the strike line, where a ring in the lane's
+    // colour marks the place of the hit; the line itself across the four.
+    double top = MusicBall::topOf(Y), strike = MusicBall::strikeOf(Y, end->y) + 8;
+    auto ring = picture("past/DDR/strikeMark.png");
+    auto addLane = [&](const rt::Ref<h2d::Tile>& t, double x, double y, int layer) {
+        auto b = rt::create<h2d::Bitmap>(t);
+        b->setPos(x, y);
+        root->add(b, layer);
+        lanes.push_back(b);
+        return b;
+    };
+    int laneH = int(strike - top);
+    for (int i = 0; i < 4; i++) {
+        double x0 = (X + i) * 16;
+        int c = MusicBall::colors[i] & 0xFFFFFF;
+        addLane(h2d::Tile::fromColor(0x000000, 14, laneH, 0.35), x0 + 1, top, L - 1);
+        addLane(h2d::Tile::fromColor(c, 1, laneH, 0.6), x0 + 1, top, L - 1);
+        addLane(h2d::Tile::fromColor(c, 1, laneH, 0.6), x0 + 14, top, L - 1);
+    }
+    for (int i = 0; i < 4; i++) {
+        auto r = addLane(ring, (X + i) * 16, strike - 8, L - 1);
+        uint32_t c = uint32_t(MusicBall::colors[i]);
+        r->color = rt::create<h3d::Vector>(((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0, 1.0);
+    }
+    addLane(h2d::Tile::fromColor(0xFFF0C0, 68, 2, 0.9), X * 16 - 2, strike - 1, L - 1);  // through the rings
     std::vector<rt::Ref<h2d::Tile>> puff = picture("present/fx/teleportPuff.png")->split(7);
     for (auto& t : puff) t->dx -= 24, t->dy -= 24;
     auto ampTile = picture("past/objects/amplis.png");
@@ -543,6 +575,26 @@ void DDR::addSceneObjects() {
             });
         return false;
     });
+}
+
+void DDR::placePlayers() {
+    auto start = game->level->getAnchor(rt::String("startMusicBall"));
+    auto end = game->level->getAnchor(rt::String("endMusicBall"));
+    // Lane by lane, as the keys go: Deza, the hero, Vadid, Rariza. An ally of the hero's team is
+    // not placed in the level as a character: a stand-in of his kind plays his lane for the duel.
+    static const char* const kinds[4] = {"Deza", nullptr, "Vadid", "Rariza"};
+    rt::Ref<ent::Entity>* players[4] = {&deza, &hero, &vadid, &rariza};
+    for (int i = 0; i < 4; i++) {
+        rt::Ref<ent::Entity>& who = *players[i];
+        double x = start->x + i + 0.5, y = end->y + 0.9;
+        if (!who && kinds[i]) {
+            who = rt::create<ent::Npc>(rt::String(kinds[i]), rt::String(), rt::String(), x, y);
+            standIns.push_back(who);
+        }
+        if (!who || !who->sprite) continue;
+        who->sprite->set_x(x);
+        who->sprite->set_y(y);
+    }
 }
 
 void DDR::removeBarrier() {

@@ -77,6 +77,10 @@ public:
 
     void construct(const rt::Ref<DDR>& ddr, int32_t lane, double startTime, double approachTime);
     double colToX(int32_t lane) const { return (start.x + lane) * 16; }
+    // A note's top where it appears (below the start anchor's row) and where it is struck, half
+    // way to its end below the end anchor's row, in the level's pixels.
+    static double topOf(double startRow) { return startRow * 16 - 16; }
+    static double strikeOf(double startRow, double endRow) { return (topOf(startRow) + endRow * 16 + 46) / 2; }
     void update(double dt);
     bool hit();
     void repulse();
@@ -135,6 +139,8 @@ public:
     rt::Ref<h2d::Bitmap> barrier;
     bool noBarrier = false;
     std::vector<rt::Ref<h2d::Anim>> amplis, fires;
+    std::vector<rt::Ref<h2d::Bitmap>> lanes;  // the lanes, their strike line and rings
+    std::vector<rt::Ref<ent::Entity>> standIns;  // the players the level left out, for the duel
     rt::Ref<Rockometer> rockometer;
     rt::Ref<Combo> combo;
     bool isGuard = false;
@@ -178,6 +184,8 @@ public:
     static void standAgain(ent::Entity* who);
 
     void addSceneObjects();
+    // Every player under his lane on the end anchor's row, the missing ones stood in for.
+    void placePlayers();
     void removeBarrier();
     void closeStage();
     void fullCombo();

@@ -55,8 +55,8 @@ void MusicBall::construct(const rt::Ref<DDR>& d, int32_t lane, double w, double 
     start = {double(s->x), double(s->y)};
     end = {double(e->x), double(e->y)};
     x = colToX(lane);
-    y = startY = start.y * 16 - 16;
-    endY = end.y * 16 + 46;
+    y = startY = topOf(start.y);
+    endY = 2 * strikeOf(start.y, end.y) - startY;
     textPos = {x + 8, end.y * 16 - 12};
     posChanged = true;
     switch (lane) {
@@ -292,7 +292,8 @@ void Rockometer::construct(DDR* d) {
     auto sheet = duel::picture("ui/HUDsheet.png");
     auto& ui = *game->ui;
     background = rt::create<h2d::Bitmap>(sheet->sub(276, 261, 90, 60), ui.s2d);
-    background->setPos((2.0 * ui.width) / 3, (ui.height - 60) * 0.5);
+    // Two thirds across, or as far as keeps it whole on a narrow screen.
+    background->setPos(std::min((2.0 * ui.width) / 3, ui.width - 90.0 - 4), (ui.height - 60) * 0.5);
     sting = rt::create<h2d::Bitmap>(sheet->sub(375, 261, 7, 20), background);
     sting->setPos(6, 60 - 20 - 17);
 }

@@ -100,6 +100,7 @@ private:
                dynamic_cast<const ScriptGlobals*>(o) || dynamic_cast<const hscript::ScriptFunction*>(o) ||
                dynamic_cast<const hscript::Cell*>(o) || dynamic_cast<const ScriptGlobals::Op*>(o) ||
                dynamic_cast<const ScriptGlobals::Wrapper*>(o) || dynamic_cast<const ScriptGlobals::EventHandler*>(o) ||
+               dynamic_cast<const ScriptGlobals::ThreadEnd*>(o) ||
                dynamic_cast<const ScriptEntity*>(o);
     }
     void edges(const rt::Object* o) {
@@ -128,6 +129,8 @@ private:
         } else if (auto* h = dynamic_cast<const ScriptGlobals::EventHandler*>(o)) {
             object(h->api.get());
             value(h->fn);
+        } else if (auto* t = dynamic_cast<const ScriptGlobals::ThreadEnd*>(o)) {
+            value(t->k);
         } else if (auto* se = dynamic_cast<const ScriptEntity*>(o)) {
             object(se->script.get());
         }
@@ -159,6 +162,7 @@ void Script::construct(const String& n, const String& p) {
     game = Game::inst;
     name = n;
     path = p;
+    threads = rt::create<ScriptThreads>();
     script_runner::registry().push_back(this);
 }
 
@@ -167,11 +171,11 @@ Script::~Script() {
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
-void Script::rethrowWithPosition(const rt::Error& e) {
+void Script::rethrowWithPosition(const rt::Error& e, int32_t at) {
     if (e.as<ScriptError>()) throw e;
     auto se = rt::create<ScriptError>();
     se->path = path.isNull() ? name : path;
-    se->line = i ? i->line() : 0;
+    se->line = at >= 0 ? at : i ? i->line() : 0;
     se->error = e.value();
     throw rt::Error(Value(se));
 }
@@ -206,10 +210,13 @@ void Script::load(const String& text) {
     // A script that never waits would hold the game for good: each run between two waits gets a
     // budget of steps (a loop that never waits is a chain of returned calls, each a step) and a
     // depth of nested calls, either ending a runaway script within about a second, naming its line.
+    // A turn of a loop in a waiting function is two to four steps when it calls a method or a
+    // function (the loop's, the arguments', the callee's and its continuation's): 2^22 lets a
+    // million such turns run between two waits.
     // The depth bounds endless recursion too (continuations each holding its caller's), whose
     // every level costs far more than a step: 5000 ends it within a few hundred milliseconds even
     // in the sanitizer build, far above what a level script nests.
-    i->maxSteps = int64_t(1) << 20;
+    i->maxSteps = int64_t(1) << 22;
     i->maxDepth = 5000;
     // Nor may a script that waits keep growing its text until the system's memory runs out.
     i->maxTextUnits = maxTextUnits;
@@ -484,6 +491,7 @@ bool Script::unreachable(int heldByCaller) const {
 }
 
 int64_t Script::maxTextUnits = int64_t(128) << 20;
+int64_t Script::maxThreads = 10000;
 
 size_t Script::liveCount() { return script_runner::registry().size(); }
 

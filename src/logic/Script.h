@@ -29,6 +29,15 @@ namespace logic {
 class ScriptGlobals;
 class ScriptInterp;
 
+// The count of the threads a runner's script started (async and split branches, sync) that are
+// alive: each one's end continuation (ScriptGlobals::ThreadEnd) counts itself here while the
+// thread's chain of continuations holds it.
+class ScriptThreads : public rt::Object {
+public:
+    int64_t alive = 0;
+    bool over = false;  // a start past the bound failed: the runner has said it
+};
+
 class Script : public rt::Object {
     QV_CLASS(Script, rt::Object)
 public:
@@ -100,6 +109,12 @@ public:
     // The program's text in memory (16-bit units) past which a script's step fails: 256 MiB, far
     // past what the game and its scripts hold (tests lower it to stay cheap).
     static int64_t maxTextUnits;
+    // The threads the script started that are alive. The first start past maxThreads (10,000,
+    // far past what a level runs) fails, naming its line, and the later ones past it start nothing
+    // (ScriptGlobals::threadEnd): threads that multiply stay within the bound, and the game goes
+    // on, rather than stall at full processor and memory.
+    rt::Ref<ScriptThreads> threads;
+    static int64_t maxThreads;
     // Whether nothing outside the runner's own structure holds it or its functions; `heldByCaller`
     // references to the runner itself are the caller's.
     bool unreachable(int heldByCaller) const;
@@ -114,8 +129,9 @@ public:
     // A new node of the rewrite, at the line of the source it stands for.
     hscript::ExprRef at(hscript::ExprRef e) const;
 
-    // Wraps a failure of a run of this script in one that names the script's path and line.
-    [[noreturn]] void rethrowWithPosition(const rt::Error& e);
+    // Wraps a failure of a run of this script in one that names the script's path and line (the
+    // interpreter's, or `line` when given).
+    [[noreturn]] void rethrowWithPosition(const rt::Error& e, int32_t line = -1);
 
 private:
     friend class ScriptInterp;

@@ -31,6 +31,7 @@
 #include "logic/Script.h"
 #include "logic/Logic.h"
 #include "logic/ScriptApi.h"
+#include "logic/ScriptInterp.h"
 #include "map/Level.h"
 #include "map/fx/Env.h"
 #include "rt/Array.h"
@@ -177,10 +178,9 @@ Value invoke(const void* state, rt::Object* o, std::span<const Value> a) {
     const Bound& b = *static_cast<const Bound*>(state);
     auto* self = static_cast<ScriptEntity*>(o);
     if (!b.waiting) return (self->*(b.entry->m))(a);
-    Value k = script_api::arg(a, 0);
-    Value r = (self->*(b.entry->m))(a.empty() ? a : a.subspan(1));
-    script_api::callK(k, r);
-    return Value();
+    ScriptInterp* in = self->script ? self->script->i.get() : nullptr;
+    return ScriptInterp::thenContinue(in, self, script_api::arg(a, 0),
+                                      [&] { return (self->*(b.entry->m))(a.empty() ? a : a.subspan(1)); });
 }
 
 ent::Entity& entityOf(const ScriptEntity& h) {

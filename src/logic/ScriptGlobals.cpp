@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cdb/Index.h"
 #include "game/Data.h"
@@ -398,14 +399,52 @@ void ScriptGlobals::construct(rt::Ref<Script> s) {
     });
 }
 
+Value ScriptGlobals::Op::call(std::span<const Value> args) {
+    ScriptInterp* in = api->script ? api->script->i.get() : nullptr;
+    struct Back {
+        ScriptGlobals& g;
+        bool v;
+        ~Back() { g.tailOffered = v; }
+    } back{*api, api->tailOffered};
+    api->tailOffered = in && in->takeTail(this);  // asked first: the operation may run scripts
+    return invoke(*api, *entry, args);
+}
+
+Value ScriptGlobals::continueLast(const Value& k, const Value& v) {
+    ScriptInterp* in = script ? script->i.get() : nullptr;
+    if (std::exchange(tailOffered, false) && in) return in->tailCall(k, std::span<const Value>(&v, 1));
+    callWith(k, v);
+    return Value();
+}
+
+ScriptGlobals::ThreadEnd::ThreadEnd(rt::Ref<ScriptThreads> c, Value kk) : count(std::move(c)), k(std::move(kk)) {
+    count->alive++;
+}
+
+ScriptGlobals::ThreadEnd::~ThreadEnd() { count->alive--; }
+
+Value ScriptGlobals::ThreadEnd::call(std::span<const Value> args) {
+    if (k.isNull()) return Value();
+    Value keep = k;  // the call may drop this
+    return callValue(keep, args);
+}
+
+Value ScriptGlobals::threadEnd(const char* op, Value k) {
+    if (!script) rt::throwError("The script was disposed");
+    rt::Ref<ScriptThreads> t = script->threads;
+    if (t->alive >= Script::maxThreads) {
+        // Said once: threads that multiply would say it again at every start, each frame.
+        if (t->over) return Value();
+        t->over = true;
+        rt::throwError(Value(String("A script keeps at most ") + String(std::to_string(Script::maxThreads)) +
+                             String(" threads alive: ") + String(op) + String(" cannot start one more")));
+    }
+    return Value(rt::Ref<rt::Function>(new ThreadEnd(t, std::move(k))));
+}
+
 Value ScriptGlobals::Wrapper::call(std::span<const Value> args) {
     ScriptInterp* in = api && api->script ? api->script->i.get() : nullptr;
-    bool tail = in && in->takeTail(this);  // asked first: the operation may run scripts
-    Value k = arg(args, 0);
-    Value r = op->call(args.empty() ? args : args.subspan(1));
-    if (tail && in == (api && api->script ? api->script->i.get() : nullptr)) return in->tailCall(k, std::span<const Value>(&r, 1));
-    callWith(k, r);
-    return Value();
+    return ScriptInterp::thenContinue(in, this, arg(args, 0), [&] { return op->call(args.empty() ? args : args.subspan(1)); });
 }
 
 Value ScriptGlobals::EventHandler::call(std::span<const Value> args) {
@@ -487,10 +526,11 @@ Value ScriptGlobals::async(Args a) {
     if (auto list = arg(a, 1).as<rt::Array>()) {
         std::vector<Value> branches;
         for (int n = 0; n < list->length(); n++) branches.push_back(list->get(n));
-        for (auto& b : branches) callWith(b, script_globals::noop());
+        for (auto& b : branches)
+            if (Value end = threadEnd("async", Value()); !end.isNull()) callWith(b, end);
     }
-    callWith(k, Value());
-    return Value();
+    // A loop that starts a thread each turn does not nest its turns.
+    return continueLast(k, Value());
 }
 
 Value ScriptGlobals::split(Args a) {
@@ -498,21 +538,23 @@ Value ScriptGlobals::split(Args a) {
     std::vector<Value> branches;
     if (auto list = arg(a, 1).as<rt::Array>())
         for (int n = 0; n < list->length(); n++) branches.push_back(list->get(n));
-    if (branches.empty()) {
-        callWith(k, Value());
-        return Value();
-    }
+    if (branches.empty()) return continueLast(k, Value());
     auto left = std::make_shared<size_t>(branches.size());
     Value each(rt::fn([left, k](Value) {
         if ((*left)-- == 1) callWith(k, Value());
     }));
-    for (auto& b : branches) callWith(b, each);
+    // A branch that cannot start has ended.
+    for (auto& b : branches) {
+        Value end = threadEnd("split", each);
+        if (end.isNull()) callWith(each, Value());
+        else callWith(b, end);
+    }
     return Value();
 }
 
 Value ScriptGlobals::sync(Args a) {
     Value k = arg(a, 1);
-    callWith(arg(a, 0), k.isNull() ? script_globals::noop() : k);
+    if (Value end = threadEnd("sync", k); !end.isNull()) callWith(arg(a, 0), end);
     return Value();
 }
 

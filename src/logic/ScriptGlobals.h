@@ -23,6 +23,7 @@ class HtmlText;
 namespace logic {
 
 class Script;
+class ScriptThreads;
 
 class ScriptGlobals : public rt::Object {
     QV_CLASS(ScriptGlobals, rt::Object)
@@ -57,6 +58,14 @@ public:
     rt::Value split(Args a);
     rt::Value sync(Args a);
     rt::Value a_resume(Args a);
+    // The end continuation of one more thread the script starts with `op`, which calls k (when
+    // not null) with the thread's result; null when the runner has as many threads alive as it
+    // may: the first start past the bound fails, naming the line, the later ones start nothing.
+    rt::Value threadEnd(const char* op, rt::Value k);
+    // Ends the operation running with its continuation's call, left to the interpreter as the
+    // caller's next step when the operation was called in tail position (Op).
+    rt::Value continueLast(const rt::Value& k, const rt::Value& v);
+    bool tailOffered = false;  // the operation running was called in tail position
     rt::Value __enter(Args a);
     // An "init" function's call of one of the script's waiting functions, refused naming both.
     rt::Value __initWaits(Args a);
@@ -334,7 +343,7 @@ public:
     class Op : public rt::Function {
     public:
         Op(rt::Ref<ScriptGlobals> api, const Entry& op) : api(std::move(api)), m(op.m), entry(&op) {}
-        rt::Value call(std::span<const rt::Value> args) override { return invoke(*api, *entry, args); }
+        rt::Value call(std::span<const rt::Value> args) override;
         rt::Ref<ScriptGlobals> api;
         Member m;
         const Entry* entry;
@@ -358,6 +367,17 @@ public:
         rt::Value call(std::span<const rt::Value> args) override;
         rt::Ref<ScriptGlobals> api;
         rt::Value fn;
+    };
+    // The end of a thread the script started (an async or split branch, sync): calls k, when
+    // there is one, with the thread's result. The thread is alive, and counted in its runner's
+    // `threads`, while its chain of continuations holds this.
+    class ThreadEnd : public rt::Function {
+    public:
+        ThreadEnd(rt::Ref<ScriptThreads> count, rt::Value k);
+        ~ThreadEnd() override;
+        rt::Value call(std::span<const rt::Value> args) override;
+        rt::Ref<ScriptThreads> count;
+        rt::Value k;
     };
     static std::span<const Entry> operations();
 

@@ -16,11 +16,30 @@ public:
     // and a failure in it is raised again naming the script's path and line.
     Script* owner = nullptr;
 
+    // The waiting form of a synchronous operation `self`: runs `op` (which may run scripts), then
+    // the continuation k with its result. Called in tail position of a script of `in`, it leaves
+    // k's call to the interpreter, as the caller's next step.
+    template <class Op>
+    static rt::Value thenContinue(ScriptInterp* in, const rt::Object* self, const rt::Value& k, Op&& op) {
+        rt::Ref<ScriptInterp> hold(in);
+        bool tail = in && in->takeTail(self);  // asked first: the operation may run scripts
+        rt::Value r = op();
+        if (tail && in->owner) return in->tailCall(k, std::span<const rt::Value>(&r, 1));
+        continueWith(k, r);
+        return rt::Value();
+    }
+    // Calls the continuation k with v ("Invalid function" when k is none).
+    static void continueWith(const rt::Value& k, const rt::Value& v);
+
     rt::Value set(const rt::Value& o, const rt::String& f, const rt::Value& v) override;
     rt::Value fcall(const rt::Value& o, const rt::String& f, std::span<const rt::Value> args) override;
 
 protected:
     rt::Value runFromNative(hscript::ScriptFunction& f, std::span<const rt::Value> args) override;
+    // A waiting function called with too few arguments is named as the script wrote it, with the
+    // arguments it was given; one called without its continuation (by native code that wants its
+    // result at once) says it cannot run there.
+    [[noreturn]] void tooFewArguments(const hscript::Expr& fn, std::span<const rt::Value> args) override;
 };
 
 }  // namespace logic

@@ -52,6 +52,10 @@ public:
     Value get(const String& name) const;
     bool has(const String& name) const { return find(name) >= 0; }
     void set(const String& name, Value v);
+    // A field the object does not have yet (an object literal's names, told apart once), with no
+    // search; reserve makes room for a known count.
+    void add(const String& name, Value v);
+    void reserve(size_t n) { fields_.reserve(n); }
     bool remove(const String& name);
     const std::vector<std::pair<String, Value>>& fields() const noexcept { return fields_; }
     std::vector<String> keys() const;

@@ -27,6 +27,26 @@ Value mapGet(const Value& map, const Value& key) {
     }
 }
 
+bool mapHas(const Value& map, const Value& key) {
+    switch (map.type()) {
+        case Type::StringMap: return key.isString() && static_cast<const StringMap*>(map.object())->has(key.asString());
+        case Type::IntMap: return key.isNumber() && static_cast<const IntMap*>(map.object())->has(key.toInt());
+        case Type::ObjectMap: return static_cast<const ObjectMap*>(map.object())->has(key);
+        case Type::EnumMap: return static_cast<const EnumMap*>(map.object())->has(key);
+        default: return false;
+    }
+}
+
+bool mapRemove(const Value& map, const Value& key) {
+    switch (map.type()) {
+        case Type::StringMap: return key.isString() && static_cast<StringMap*>(map.object())->remove(key.asString());
+        case Type::IntMap: return key.isNumber() && static_cast<IntMap*>(map.object())->remove(key.toInt());
+        case Type::ObjectMap: return static_cast<ObjectMap*>(map.object())->remove(key);
+        case Type::EnumMap: return static_cast<EnumMap*>(map.object())->remove(key);
+        default: return false;
+    }
+}
+
 void mapSet(const Value& map, const Value& key, const Value& v) {
     switch (map.type()) {
         case Type::StringMap: static_cast<StringMap*>(map.object())->set(fromValue<String>(key), v); break;
@@ -171,24 +191,8 @@ ClassInfo* mapRecord() {
              mapSet(s, argAt(a, 0), argAt(a, 1));
              return Value();
          }},
-        {"exists", [](const Value& s, Args a) {
-             const Value& k = argAt(a, 0);
-             switch (s.type()) {
-                 case Type::StringMap: return Value(k.isString() && static_cast<const StringMap*>(s.object())->has(k.asString()));
-                 case Type::IntMap: return Value(k.isNumber() && static_cast<const IntMap*>(s.object())->has(k.toInt()));
-                 case Type::ObjectMap: return Value(static_cast<const ObjectMap*>(s.object())->has(k));
-                 default: return Value(static_cast<const EnumMap*>(s.object())->has(k));
-             }
-         }},
-        {"remove", [](const Value& s, Args a) {
-             const Value& k = argAt(a, 0);
-             switch (s.type()) {
-                 case Type::StringMap: return Value(k.isString() && static_cast<StringMap*>(s.object())->remove(k.asString()));
-                 case Type::IntMap: return Value(k.isNumber() && static_cast<IntMap*>(s.object())->remove(k.toInt()));
-                 case Type::ObjectMap: return Value(static_cast<ObjectMap*>(s.object())->remove(k));
-                 default: return Value(static_cast<EnumMap*>(s.object())->remove(k));
-             }
-         }},
+        {"exists", [](const Value& s, Args a) { return Value(mapHas(s, argAt(a, 0))); }},
+        {"remove", [](const Value& s, Args a) { return Value(mapRemove(s, argAt(a, 0))); }},
         {"keys", [](const Value& s, Args) { return Value(Ref<Iterator>(new ListIterator(mapOf(s).keyValues()))); }},
         {"iterator", [](const Value& s, Args) { return Value(Ref<Iterator>(new ListIterator(mapOf(s).valueList()))); }},
         {"toString", [](const Value& s, Args) { return Value(mapOf(s).toString()); }},

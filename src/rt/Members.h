@@ -18,5 +18,9 @@ bool isMap(const Value& v);
 Value mapGet(const Value& map, const Value& key);
 // Stores an element; a key of another kind than the map's is a cast failure.
 void mapSet(const Value& map, const Value& key, const Value& v);
+// Whether a map has a key, and its removal (true when it was there); a key of another kind is
+// never there.
+bool mapHas(const Value& map, const Value& key);
+bool mapRemove(const Value& map, const Value& key);
 
 }  // namespace rt

@@ -32,6 +32,8 @@ public:
     static String join(const std::vector<String>& parts, const String& sep);
 
     bool isNull() const noexcept { return rep_ == nullptr; }
+    // The same text buffer (shared names), which equal texts need not be.
+    bool sameBuffer(const String& o) const noexcept { return rep_ == o.rep_; }
     // Length in code units; a null string raises the null-access error.
     int length() const;
     bool empty() const noexcept { return rep_ == nullptr || rep_->length == 0; }

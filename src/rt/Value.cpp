@@ -378,6 +378,10 @@ void Anon::set(const String& name, Value v) {
         fields_[size_t(i)].second = std::move(v);
         return;
     }
+    add(name, std::move(v));
+}
+
+void Anon::add(const String& name, Value v) {
     fields_.emplace_back(name, std::move(v));
     if (isAccessorName(name)) accessorFields_++;
     if (!index_.empty())

@@ -339,5 +339,8 @@ void Sdl::glContextError() {
 // process, since closing them unloads the GL driver, whose own start-up allocations would then
 // count as leaked; what the library allocated at its start is therefore not a leak. The font
 // configuration library (the content generator's vector pictures set their words through it)
-// likewise keeps its configuration to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\nleak:libfontconfig\n"; }
+// likewise keeps its configuration to the end of the process, and so does the system's message
+// bus library, which the library opens under X11 (a connection it never frees, 1,032 bytes).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libSDL2\nleak:libfontconfig\nleak:libdbus\n";
+}

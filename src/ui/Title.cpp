@@ -307,11 +307,10 @@ void Title::questionLoop() {
     }
     auto& t = askChoice ? tyes : tno;
     if (t && cursor) cursor->setPos(t->x, t->y + 4);
-    if (keys->pressed.confirm) {
-        if (askEnd) askEnd(askChoice);
-    } else if (keys->pressed.cancel) {
-        if (askEnd) askEnd(false);
-    }
+    if (keys->pressed.confirm)
+        answer(askChoice);
+    else if (keys->pressed.cancel)
+        answer(false);
 }
 
 Title::Zoom Title::zoomFor(int w, int h) {

@@ -158,6 +158,9 @@ public:
     void chooseMode(int32_t slot);
     rt::Ref<h2d::HtmlText> getText(const rt::String& text, rt::Ref<h2d::Sprite> parent, std::optional<bool> answer = {});
     void ask(const rt::String& question, std::function<void(bool)> onResult);
+    // The open question answered: its closure is taken out of `askEnd` before it runs, so that
+    // clearing the question frees no closure still running.
+    void answer(bool yes);
     void startGame(rt::Ref<State> state);
     static rt::String fmtTime(double seconds);
     // The version line the main menu shows: "v" + version, then the build in brackets when there

@@ -464,9 +464,7 @@ rt::Ref<h2d::HtmlText> Title::getText(const rt::String& s, rt::Ref<h2d::Sprite> 
         auto i = rt::create<h2d::Interactive>(t->get_textWidth(), t->get_textHeight(), t);
         bool a = *answer;
         Title* self = this;
-        i->onPush = [self, a](rt::Ref<hxd::Event>) {
-            if (self->askEnd) self->askEnd(a);
-        };
+        i->onPush = [self, a](rt::Ref<hxd::Event>) { self->answer(a); };
     }
     return t;
 }
@@ -482,38 +480,47 @@ void Title::ask(const rt::String& question, std::function<void(bool)> onResult) 
     auto qt = getText(rt::String(q), box);
     qt->set_maxWidth(box->width - 20);
     qt->set_textAlign(h2d::Align::Center);
-    qt->setPos(10, (box->height - qt->get_textHeight()) >> 1);
-    box->setPos((scene->width - 250) >> 1, (scene->height - 70) >> 1);
+    qt->setPos(10 + ((box->width - 20 - int(qt->get_textWidth())) >> 1), (box->height - qt->get_textHeight()) >> 1);
     step = 99;
     tyes = getText(textValue(nullptr, "yes").toString(), box, true);
     tno = getText(textValue(nullptr, "no").toString(), box, false);
     box->set_height(90);
-    tyes->setPos(10, 70);
-    tno->setPos(250 - tno->get_textWidth() - 10, 70);
+    // Drawn at twice its size, as the menu's entries are: read at the menu's size.
+    box->setScale(2);
+    box->setPos((scene->width - 2 * 250) >> 1, (scene->height - 2 * 90) >> 1);
+    // Inset by the cursor's width, which points at an answer from its left.
+    tyes->setPos(26, 70);
+    tno->setPos(250 - tno->get_textWidth() - 26, 70);
     auto iy = rt::create<h2d::Interactive>(20, 20, box);
     iy->setPos(tyes->x, tyes->y);
     iy->cancelEvents = true;
     auto in = rt::create<h2d::Interactive>(20, 20, box);
     in->setPos(tno->x, tno->y);
     Title* self = this;
-    iy->onRelease = [self](rt::Ref<hxd::Event>) {
-        if (self->askEnd) self->askEnd(true);
-    };
-    in->onRelease = [self](rt::Ref<hxd::Event>) {
-        if (self->askEnd) self->askEnd(false);
-    };
-    if (cursor) box->addChild(cursor);
+    iy->onRelease = [self](rt::Ref<hxd::Event>) { self->answer(true); };
+    in->onRelease = [self](rt::Ref<hxd::Event>) { self->answer(false); };
+    if (cursor) {
+        box->addChild(cursor);
+        cursor->setScale(1);  // the box's own scale makes it the menu's size
+    }
     h2d::ScaleGrid* b = box.get();
     askEnd = [self, prevStep, b, onResult](bool yes) {
-        auto keep = self->askEnd;  // this closure, while it runs
         title_menus::sfx(yes ? "sfxBank/ui/confirm.wav" : "sfxBank/ui/cancel.wav");
         self->step = prevStep;
-        self->askEnd = nullptr;
         b->remove();
-        if (self->cursor) self->cont->addChild(self->cursor);
+        if (self->cursor) {
+            self->cont->addChild(self->cursor);
+            self->cursor->setScale(2);
+        }
         onResult(yes);
     };
     askChoice = false;
+}
+
+void Title::answer(bool yes) {
+    auto end = std::move(askEnd);
+    askEnd = nullptr;
+    if (end) end(yes);
 }
 
 void Title::startGame(rt::Ref<State> state) {

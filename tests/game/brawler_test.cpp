@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "brawler_fixture.h"
+#include "ent/EntityCensus.h"
 #include "ent/dd/Objects.h"
 #include "ent/dd/PirateBoss.h"
 #include "ent/dd/Pirates.h"
@@ -402,6 +403,16 @@ TEST_F(BrawlerTest, BoxesBreakByHitsOrByAFallenFighter) {
     red->ddHurt(hero.get(), 1, 0.5, true);
     frames(30);
     EXPECT_TRUE(box2->isRemoved());
+    // Broken by a pirate's blow, a box lets go of itself (its queue keeps no fading tint): nothing
+    // of it is left once the blow's dust has settled and the test's handles are dropped.
+    auto census = ent::removedEntityCensus();
+    auto box3 = mob("BBox", 30.5, 10);
+    box3->ddHurt(red.get(), 3);
+    EXPECT_TRUE(box3->isRemoved());
+    EXPECT_FALSE(box3->event->hasEvents());
+    box = box2 = box3 = nullptr;
+    frames(60);
+    EXPECT_EQ(ent::removedEntityCensus()["ent.dd.Box"], census["ent.dd.Box"] - 2);
 }
 
 TEST_F(BrawlerTest, PiratesDistancesAndRhythms) {

@@ -144,6 +144,39 @@ TEST_F(EntityTest, RemoveTakesAttachedEffectsAlong) {
     EXPECT_FALSE(listed(g.entities, fx.get()));
 }
 
+// A removed entity is no longer updated: its queue keeps no entry, neither the ones it had nor the
+// ones queued after its removal, so closures on the entity let it go at once. Put back (`add`,
+// `reload`), it keeps its queue.
+TEST_F(EntityTest, RemovedEntityQueueKeepsNoEntry) {
+    start();
+    int runs = 0;
+    auto e = entity(2, 2);
+    rt::Ref<ent::Entity> self = e;
+    e->event->wait(0.1, [self, &runs] { runs++; });
+    e->event->waitUntil([self](double) { return false; });
+    self = nullptr;
+    e->reload();
+    e->add();
+    EXPECT_EQ(e->event->updateList.size(), 2u);
+    size_t live = ent::Entity::liveCount();
+    e->remove();
+    EXPECT_FALSE(e->event->hasEvents());
+    rt::Ref<ent::Entity> again = e;
+    e->event->wait(0.1, [again] {});
+    e->event->add([again](double) {});
+    again = nullptr;
+    EXPECT_FALSE(e->event->hasEvents());
+    e = nullptr;
+    EXPECT_EQ(ent::Entity::liveCount(), live - 1);
+    // Back in the game, its queue runs again.
+    auto back = entity(3, 3);
+    back->remove();
+    back->add();
+    back->event->add([&runs](double) { runs++; });
+    back->update(1);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(EntityTest, RemoveStopsLoopingSoundsAndReloadKeepsThePlace) {
     start();
     auto e = entity(4, 5);

@@ -5,7 +5,11 @@
 #include "failure.h"
 #include "game_fixture.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "ent/Entity.h"
@@ -125,6 +129,55 @@ TEST_F(QueueTest, ClearRemoveAndTheirIdentities) {
     EXPECT_EQ(adds, 1);
     q->clear(true);
     EXPECT_FALSE(q->hasEvents());
+}
+
+// Waits that end and start again each update (threads of a script each waiting a frame) cost the
+// same per wait however many there are: the processor time of an update per wait, at 1,000 and at
+// 10,000, the least of three tries each. Ending each by a search of the list made it ten times
+// more at 10,000 and climbing.
+TEST_F(QueueTest, AWaitCostsTheSameHoweverManyWait) {
+    auto perWait = [&](int n) {
+        double best = 1e9;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            rt::Ref<WaitEvent> queue = rt::create<WaitEvent>();
+            int fired = 0;
+            std::function<void()> again = [&] {
+                fired++;
+                queue->wait(0, again);
+            };
+            for (int i = 0; i < n; i++) queue->wait(0, again);
+            hxd::Timer::deltaT = 0.01;
+            queue->update(1);  // the first round makes the lists' room
+            timespec t0, t1;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+            for (int f = 0; f < 10; f++) queue->update(1);
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+            EXPECT_EQ(fired, 11 * n);
+            EXPECT_EQ(queue->updateList.size(), size_t(n));
+            double s = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+            best = std::min(best, s / (10.0 * n));
+            queue->clear(true);
+        }
+        return best;
+    };
+    double small = perWait(1000), large = perWait(10000);
+    EXPECT_LT(large, 4 * small) << large * 1e9 << " ns against " << small * 1e9 << " ns";
+}
+
+// An entry that ends in an update run by another entry's callback (a fast-forward stepping the
+// game inside a script's wait) is not run again by the update around it.
+TEST_F(QueueTest, AWaitEndedByAnInnerUpdateRunsOnce) {
+    int inner = 0, outer = 0;
+    q->wait(0, [&] {
+        outer++;
+        q->update(1);
+    });
+    q->wait(0, [&] { inner++; });
+    step(0.01);
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(inner, 1);
+    EXPECT_FALSE(q->hasEvents());
+    EXPECT_TRUE(q->updateList.empty());
 }
 
 // ---- SceneView

@@ -1477,7 +1477,7 @@ struct HandlerReader {
                 }
                 return;
             }
-            if (e->kind == ExprKind::EReturn) return end(w, e->line);
+            if (e->kind == ExprKind::EReturn) return end(w, e->line ? e->line : ((w.guard && w.guard->line) ? w.guard->line : lastLine));
             if (e->kind == ExprKind::EFunction) continue;
             w.armed = w.armed || rearms(e);
             w.effect = w.effect || acts(e);

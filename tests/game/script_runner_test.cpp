@@ -4,6 +4,9 @@
 // polls of waitUntil across level changes and the runners freed once nothing holds them.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -229,14 +232,18 @@ TEST(ScriptRunner, LoopWithoutWaitsRunsInConstantStack) {
 TEST(ScriptRunner, ScriptsThatNeverWaitEndNamingTheirLine) {
     const std::string steps = " steps without waiting";
     auto loadFailure = [](const std::string& src) {
+        // A runner whose load failed is disposed all the same: its structure holds itself.
+        auto s = rt::create<logic::Script>(String("Test"), String("extra/script/past/Test.js"));
+        std::string m = "(no failure)";
         try {
-            Runner r(src);
+            s->load(String(src));
         } catch (const rt::Error& e) {
-            return e.message().utf8();
+            m = e.message().utf8();
         }
-        return std::string("(no failure)");
+        s->dispose();
+        return m;
     };
-    const std::string budget = "Script ran " + std::to_string(int64_t(1) << 20) + steps;
+    const std::string budget = "Script ran " + std::to_string(int64_t(1) << 22) + steps;
     EXPECT_EQ(loadFailure("function init() {\n  var i = 0;\n  while (true) i++;\n}"),
               "extra/script/past/Test.js:3: " + budget);
     EXPECT_EQ(loadFailure("var a = [];\nwhile (true)\n  a.push(a.length);"), "extra/script/past/Test.js:2: " + budget);
@@ -265,6 +272,154 @@ TEST(ScriptRunner, ScriptsThatNeverWaitEndNamingTheirLine) {
     EXPECT_NE(m.find(": Script ran 2000" + steps), std::string::npos) << m;
     // A few hundred steps between each two waits, thousands in all.
     EXPECT_EQ(later("  for (k in 0...8) {\n    for (i in 0...300) {}\n    wait(0.01);\n  }\n  log('done');\n"), "done end");
+}
+
+// Loops of a million turns in a waiting function calling a method each turn (an array's), alone
+// and inside a loop that waits, and of 10,000 turns calling an object's function, which waits
+// itself: the turn after a method call is the caller's next step, not a call nested in it, and a
+// run of a million fits the budget. They ended in "Stack overflow" some 3,000 turns in.
+TEST(ScriptRunner, MillionTurnLoopsInAWaitingFunction) {
+    Runner r("var a = [];\n"
+             "function main() {\n"
+             "  for (i in 0...1000000) a.push(i);\n"
+             "  log(a.length);\n"
+             "  var o = {n: 0};\n"
+             "  o.add = function(v) { o.n += v; };\n"
+             "  var round = 0;\n"
+             "  while (round < 2) {\n"
+             "    wait(0.5);\n"
+             "    if (round == 0) for (i in 0...1000000) a.push(i);\n"
+             "    else for (i in 0...10000) o.add(1);\n"
+             "    log(a.length + o.n);\n"
+             "    round++;\n"
+             "  }\n"
+             "}\n");
+    r.start();
+    EXPECT_EQ(r.text(), "1000000");
+    r.frames(40);
+    EXPECT_EQ(r.text(), "1000000 2000000");
+    r.frames(40);
+    EXPECT_EQ(r.text(), "1000000 2000000 2010000 end");
+}
+
+// 10,000 threads that each wait a frame for good: each frame wakes every one, at a cost per
+// thread that does not grow with their number (the processor time of a frame per thread, at 1,000
+// and at 10,000). Started by a loop of async, they ended in "Stack overflow".
+TEST(ScriptRunner, TenThousandWaitingThreads) {
+    auto perThread = [](int n) {
+        Runner r("function idle() {\n  while (true) {\n    wait(0);\n    woken++;\n  }\n}\n"
+                 "function main() {\n  for (i in 0...count) async(idle());\n}\n");
+        r.s->setVar(String("count"), Value(n));
+        r.s->setVar(String("woken"), Value(0));
+        r.start();
+        EXPECT_EQ(r.text(), "end");
+        EXPECT_EQ(r.s->threads->alive, n);
+        r.frames(2);
+        double best = 1e9;
+        for (int attempt = 0; attempt < 2; attempt++) {
+            timespec t0, t1;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+            r.frames(5);
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+            double s = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+            best = std::min(best, s / (5.0 * n));
+        }
+        EXPECT_EQ(r.s->getVar(String("woken")).toInt(), 12 * n);
+        EXPECT_EQ(r.s->threads->alive, n);
+        return best;
+    };
+    double small = perThread(1000), large = perThread(10000);
+    EXPECT_LT(large, 3 * small) << large * 1e9 << " ns against " << small * 1e9 << " ns";
+}
+
+// A thread is alive while its chain of continuations is: the count goes back as branches end,
+// whichever operation started them.
+TEST(ScriptRunner, ThreadsCountWhileTheyLive) {
+    const char* starts[] = {"async(w(), w(), w())", "split(w(), w(), w())", "sync(w3)"};
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        Runner r(std::string("function w() { wait(0.1); }\nfunction w3() { w(); w(); w(); }\nfunction main() { ") +
+                 start + "; }\n");
+        r.start();
+        int64_t expected = std::string(start) == "sync(w3)" ? 1 : 3;
+        EXPECT_EQ(r.s->threads->alive, expected);
+        r.frames(30);
+        EXPECT_EQ(r.s->threads->alive, 0);
+        EXPECT_EQ(r.ended, 1);
+    }
+}
+
+// Threads that double every frame meet the bound of the threads alive: the first start past it
+// fails naming its line; the later ones start nothing, and the threads alive go on, and the
+// runner with them, frame after frame.
+TEST(ScriptRunner, ThreadsThatDoubleMeetTheBound) {
+    struct Bound {
+        int64_t saved = logic::Script::maxThreads;
+        Bound() { logic::Script::maxThreads = 100; }
+        ~Bound() { logic::Script::maxThreads = saved; }
+    } bound;
+    Runner r("function f() {\n  wait(0);\n  async(f(), f());\n}\n"
+             "function tick() {\n  while (true) {\n    wait(0);\n    frames++;\n  }\n}\n"
+             "function main() {\n  async(tick());\n  f();\n}\n");
+    r.s->setVar(String("frames"), Value(0));
+    r.start();
+    std::vector<std::string> errors;
+    int64_t most = 0;
+    for (int k = 0; k < 40; k++) {
+        try {
+            r.frames(1);
+        } catch (const rt::Error& e) {
+            errors.push_back(e.message().utf8());
+        }
+        most = std::max(most, r.s->threads->alive);
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "extra/script/past/Test.js:3: A script keeps at most 100 threads alive: async cannot start one more");
+    EXPECT_LE(most, 100);
+    EXPECT_GT(r.s->threads->alive, 10);
+    EXPECT_GE(r.s->getVar(String("frames")).toInt(), 38);
+}
+
+// Failures about a script's own functions name them and their parameters as the script wrote
+// them, at the line of the call (at the function's own line when the game calls it), never by a
+// name the rewrite made: a handler with too few arguments, a method arrays do not have, a function
+// that waits called by native code for its result at once.
+TEST(ScriptRunner, FailuresInTheScriptsOwnWords) {
+    EXPECT_EQ(failure("function main() {\n  var m = {life: 3};\n  m.hit = function(a, b, c) { m.life--; };\n"
+                      "  m.hit(1);\n}\n"),
+              "extra/script/past/Test.js:4: function(a, b, c) needs 3 arguments, given 1");
+    EXPECT_EQ(failure("function main() {\n  helper(1);\n}\nfunction helper(a, ?b, c) {\n}\n"),
+              "extra/script/past/Test.js:2: helper(a, ?b, c) needs 2 arguments, given 1");
+    EXPECT_EQ(failure("function main() {\n  var a = [3, 1, 2];\n  a.sort(function(x, y) { wait(0.1); return x - y; });\n}\n"),
+              "extra/script/past/Test.js:3: [3,1,2] has no method sort");
+    // Called by the game with none of its arguments.
+    try {
+        Runner r("function main() {}\n\nfunction on_bell(who, what, when) {\n  log(who);\n}\n");
+        r.start("on_bell");
+        ADD_FAILURE() << "no failure";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.message().utf8(), "extra/script/past/Test.js:3: on_bell(who, what, when) needs 3 arguments, given 0");
+    }
+    // Native code calling a script's function for its result, as a comparator would be.
+    Runner r("function main() {\n  log(compare(function(x, y) { return x - y; }));\n}\n");
+    r.s->bindSync(String("compare"), rt::fn([](rt::Ref<rt::Function> f) {
+                      Value one(1);
+                      return f->call(std::span<const Value>(&one, 1));
+                  }));
+    try {
+        r.start();
+        ADD_FAILURE() << "no failure";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.message().utf8(),
+                  "extra/script/past/Test.js:2: function(x, y) waits, as every function of the script but an init one "
+                  "does: it cannot run where its result is wanted at once");
+    }
+    // An object's function that waits runs as a waiting call, given what it needs.
+    Runner ok("function main() {\n  var m = {life: 3};\n  m.hit = function(n) { wait(0.1); m.life -= n; return m.life; };\n"
+              "  log(m.hit(2));\n}\n");
+    ok.start();
+    ok.frames(10);
+    EXPECT_EQ(ok.text(), "1 end");
 }
 
 TEST(ScriptRunner, NaNWaitResumesAsAWaitOfZero) {

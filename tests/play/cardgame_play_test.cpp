@@ -23,12 +23,16 @@
 #include "logic/cg/CardGame.h"
 #include "logic/cg/Card.h"
 #include "logic/cg/CardUI.h"
+#include "h2d/Scene.h"
+#include "h2d/Text.h"
+#include "h2d/col/Bounds.h"
 #include "h2d/col/Point.h"
 #include "h3d/Camera.h"
 #include "h3d/Matrix.h"
 #include "h3d/scene/Scene.h"
 #include "play/card_pilot.h"
 #include "play/harness.h"
+#include "play/readme_table.h"
 #include "ui/Menu.h"
 #include "ui/MenuCards.h"
 #include "ui/UI.h"
@@ -184,9 +188,45 @@ TEST(PlayTestCardGame, TheDuelInPictures) {
                 if (c && c->getObjectByName(rt::String("FX")) && c->get_visible()) n++;
         return std::to_string(n);
     });
+    // The line that says how the hero's turn ends: its text and its plate's box on the window.
+    s.watch("tip", [] {
+        auto* cg = logic::cg::CardGame::current;
+        auto* g = Game::inst.get();
+        if (!cg || !cg->turnTip || !cg->turnTip->parent || !g->ui || !g->ui->s2d) return std::string("-");
+        auto* t = cg->turnTip->numChildren() > 0 ? dynamic_cast<h2d::Text*>(cg->turnTip->getChildAt(0).get()) : nullptr;
+        auto b = cg->turnTip->getBounds();
+        int winW = 0, winH = 0;
+        if (SDL_Window* w = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(w, &winW, &winH);
+        double k = g->ui->s2d->width ? double(winW) / g->ui->s2d->width : 1;
+        char box[64];
+        std::snprintf(box, sizeof box, " | %d %d %d %d", int(b->xMin * k), int(b->yMin * k), int(b->xMax * k), int(b->yMax * k));
+        return (t ? t->text.utf8() : std::string("?")) + box;
+    });
     s.screenshot(225, "placing").screenshot(372, "battle").screenshot(700, "board");
     auto r = play::play(s);
     ASSERT_EQ(r.pictures.size(), 3u) << r.text();
+    // The hero's turn says on the screen how it ends, on a plate inside the window at the foot of the
+    // board's slots; the battle and the computer's turn show no such line.
+    {
+        const auto& tip = r.watches.at("tip");
+        EXPECT_EQ(tip[225].substr(0, tip[225].find(" | ")), "Your turn ends once your hand is empty.");
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_EQ(std::sscanf(tip[225].c_str() + tip[225].find(" | ") + 3, "%d %d %d %d", &x0, &y0, &x1, &y1), 4) << tip[225];
+        EXPECT_TRUE(x0 >= 0 && y0 >= 440 && x1 <= 960 && y1 <= 540) << tip[225];
+        EXPECT_EQ(tip[372], "-");
+        // Its letters in the interface's ink on the plate.
+        int ink = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) ink += play::near(r.pictures[0].at(x, y), 0x4B3129FF, 24);
+        EXPECT_GT(ink, 100) << "the tip's letters";
+        // README says it too, in the card duel's row of its styles table.
+        std::string problem;
+        auto rows = play::readmeTable(4, [](const std::vector<std::string>& c) { return c[0] == "style"; }, problem);
+        std::string row;
+        for (auto& c : rows)
+            if (c[0] == "card duel") row = c[3];
+        EXPECT_NE(row.find("the turn ends only once every card of the hand is played or sold"), std::string::npos) << problem << row;
+    }
     EXPECT_EQ(r.pictures[0].width, 960);
     const auto& t = r.watches.at("turn");
     for (int f : {225, 372, 700}) std::printf("%d %s\n", f, t[size_t(f)].c_str());

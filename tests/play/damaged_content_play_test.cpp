@@ -147,8 +147,8 @@ struct Case {
 // on by the keys: a row of monsters without room or with none, a scroll that is no speed, a
 // tactics battle that would put the hero off the level, a laboratory battle without robots,
 // monster rows with a text for a number or figures out of range, a hero moved to no place, an
-// event handler that is no function, a music's volume out of range and an init that calls one of
-// the script's waiting functions.
+// event handler that is no function, a music's volume out of range, an init that calls one of
+// the script's waiting functions and threads that double every frame.
 TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn) {
     auto rat = [](const char* column, rt::Value v) {
         return [column, v] {
@@ -201,6 +201,14 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
          "init calls later, which waits: init runs at once, without waiting (sync(later) starts it)", true},
         {"an init that is a number", false, [] { mountScript(kYardScript, "init = 1;\n"); },
          "extra/script/antik/MagiMachines.js: init: 1 is not a function", false},
+        // Last of the yard's: the threads stay at the bound, a few hundred each frame, in the
+        // runner left behind (the bound lowered from 10,000, so that the case stays cheap).
+        {"threads that double every frame", false,
+         [] {
+             logic::Script::maxThreads = 300;
+             mountScript(kYardScript, "function init() {\n\tsync(f);\n}\nfunction f() {\n\twait(0);\n\tasync(f());\n\tasync(f());\n}\n");
+         },
+         "A script keeps at most 300 threads alive: async cannot start one more", true},
     };
     // The cases of each style follow one another in one run: the flight's entered again with each
     // damaged script, the yard's script started again with each line. The flight's second row,

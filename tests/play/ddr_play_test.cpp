@@ -33,9 +33,11 @@
 #include "logic/DDR.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "map/fx/Scene.h"
 #include "play/harness.h"
 #include "play/rhythm_presser.h"
 #include "play/scene_rects.h"
+#include "play/screen_box.h"
 #include "ui/UI.h"
 
 namespace ddr_play_test {
@@ -256,6 +258,96 @@ TEST(PlayTestDDR, TheStageInPlayInAPicture) {
     EXPECT_NE(w.back().find("duel"), std::string::npos) << w.back();
     EXPECT_EQ(w.back().find("banner"), std::string::npos) << w.back();
     EXPECT_TRUE(report.errors.empty()) << report.text();
+}
+
+namespace {
+
+// Where the duel's parts stand on the window, "<part> x0 y0 x1 y1;" each: the four lanes, the
+// strike line, the four players and the magus (their drawn figures), the gauge and the combo
+// counter; then "window W H". "-" with no duel.
+std::string duelLayout() {
+    Game* g = Game::inst.get();
+    if (!g || !g->DDR || !g->sfx || !g->ui || !g->ui->s2d) return "-";
+    auto& d = *g->DDR;
+    int zoom = g->pixelScale, hz = g->ui->zoom;  // the scenes round their own zoom down where the view is a pixel wider than the window
+    std::string out;
+    auto add = [&](const std::string& what, h2d::Sprite* s, int z) {
+        if (!s || !s->visible || !s->getScene()) return;
+        play::Box b = play::onScreen(*s, z);
+        char t[96];
+        std::snprintf(t, sizeof t, "%s %d %d %d %d;", what.c_str(), int(b.x0), int(b.y0), int(b.x1), int(b.y1));
+        out += t;
+    };
+    for (size_t i = 0; i < 4 && i * 3 < d.lanes.size(); i++) add("lane" + std::to_string(i), d.lanes[i * 3].get(), zoom);
+    if (d.lanes.size() > 16) add("line", d.lanes[16].get(), zoom);
+    const std::pair<const char*, rt::Ref<ent::Entity>*> players[] = {
+        {"deza", &d.deza}, {"hero", &d.hero}, {"vadid", &d.vadid}, {"rariza", &d.rariza}, {"magus", &d.magus}};
+    for (auto& [name, e] : players)
+        if (*e && (*e)->sprite && (*e)->sprite->anim) add(name, (*e)->sprite->anim.get(), zoom);
+    if (d.rockometer) add("gauge", d.rockometer->background.get(), hz);
+    if (d.combo) add("combo", d.combo->text.get(), hz);
+    return out + "window " + std::to_string(g->sfx->width * zoom) + " " + std::to_string(g->sfx->height * zoom);
+}
+
+}  // namespace
+
+// The duel reads at every window size a player may have: at 1280 x 720, 1920 x 1080 and 800 x 600
+// the view holds the four lanes down to the strike line (drawn across them), the magus, the four
+// players each under his lane (Deza and Vadid, allies of the hero's team, stood in for), the
+// gauge and the combo counter, all inside the window, the counter and the gauge clear of the
+// lanes and the players. (At 1280 x 720 the view cut the hero and Rariza at its bottom, showed
+// neither Deza nor Vadid, and no lane nor line was drawn.)
+TEST(PlayTestDDR, TheDuelReadsAtEveryWindowSize) {
+    const int frames = TALK + 601;  // the notes falling
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{800, 600}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto p = std::make_shared<Presser>();
+        auto s = duel(p, frames);
+        s.screen(w, h).watch("layout", duelLayout);
+        s.screenshot(frames - 1, std::to_string(w) + "x" + std::to_string(h));
+        auto r = play::play(s);
+        ASSERT_EQ(r.watches["layout"].size(), size_t(frames)) << r.text();
+        std::string layout = r.watches["layout"][size_t(frames - 1)];
+        std::map<std::string, play::Box> parts;
+        for (size_t at = 0, end; (end = layout.find(';', at)) != std::string::npos; at = end + 1) {
+            char name[16] = {};
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            ASSERT_EQ(std::sscanf(layout.substr(at, end - at).c_str(), "%15s %d %d %d %d", name, &x0, &y0, &x1, &y1), 5) << layout;
+            parts[name] = play::Box{double(x0), double(y0), double(x1), double(y1)};
+        }
+        int ww = 0, wh = 0;
+        ASSERT_EQ(std::sscanf(layout.c_str() + layout.rfind("window"), "window %d %d", &ww, &wh), 2) << layout;
+        EXPECT_GE(ww, w);
+        EXPECT_GE(wh, h);
+        const char* all[] = {"lane0", "lane1", "lane2", "lane3", "line", "deza", "hero", "vadid", "rariza", "magus", "gauge", "combo"};
+        for (const char* name : all) {
+            auto it = parts.find(name);
+            if (it == parts.end()) {
+                ADD_FAILURE() << name << " not drawn: " << layout;
+                continue;
+            }
+            const play::Box& b = it->second;
+            EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= w && b.y1 <= h) << name << " outside the window: " << layout;
+        }
+        // Each player under his lane, below the strike line; the HUD clear of the lanes and players.
+        const char* lanePlayers[] = {"deza", "hero", "vadid", "rariza"};
+        for (int i = 0; i < 4; i++) {
+            const play::Box &lane = parts["lane" + std::to_string(i)], &who = parts[lanePlayers[i]];
+            double mid = (who.x0 + who.x1) / 2;
+            EXPECT_TRUE(mid > lane.x0 && mid < lane.x1) << lanePlayers[i] << " not under his lane: " << layout;
+            EXPECT_GE((who.y0 + who.y1) / 2, parts["line"].y1) << lanePlayers[i] << " above the strike line: " << layout;
+        }
+        for (const char* hud : {"gauge", "combo"})
+            for (const char* other : {"lane0", "lane1", "lane2", "lane3", "line", "deza", "hero", "vadid", "rariza", "magus"})
+                EXPECT_FALSE(parts[hud].meets(parts[other])) << hud << " over " << other << ": " << layout;
+        // The strike line in the picture: its light gold across the lanes.
+        ASSERT_EQ(r.pictures.size(), 1u);
+        const auto& pic = r.pictures[0];
+        const play::Box& line = parts["line"];
+        int y = int((line.y0 + line.y1) / 2), lit = 0, n = 0;
+        for (int x = int(line.x0) + 1; x < int(line.x1) - 1; x++, n++) lit += play::near(pic.at(x, y), 0xFFF0C0FF, 40);
+        EXPECT_GT(lit, n / 2) << "the strike line at y " << y;
+    }
 }
 
 TEST(PlayTestDDR, MissesEndWithoutTheBanner) {

@@ -11,11 +11,17 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ent/Entity.h"
+#include "ent/EntityKind.h"
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
 #include "game/Game.h"
+#include "game/Sprite.h"
 #include "game/Keys.h"
 #include "game/State.h"
 #include "play/harness.h"
@@ -208,6 +214,158 @@ TEST(PlayTestReadme, EveryKeyOfTheKeyboardTableDoesWhatItsRowSays) {
                              << " / " << seen[size_t(frame + 1)] << " / " << seen[size_t(settled)];
     }
     EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+}  // namespace readme_keys_play_test
+
+namespace readme_keys_play_test {
+
+namespace {
+
+// A character spoken to: the hero placed a tile and a half off one side of it, the arrow towards
+// it held until he has walked up to it and let go, then confirm alone.
+struct Approach {
+    const char* kind;  // the character's kind
+    const char* side;  // where the hero comes from
+    double dx, dy;     // the hero's place off the character's feet
+    play::HeldKeys::Dir toward;
+    int span = 150;  // frames for it and the lines it opens
+};
+
+constexpr int HOLD = 2, LET_GO = 46;  // the arrow held from HOLD to LET_GO
+constexpr int CONFIRM = 56;           // confirm pressed, ten frames after the arrow let go
+constexpr int TALKED = 62;            // lines read from then on
+
+// How many times the hero has begun to talk to a character (the talks' count the game keeps for
+// its achievement).
+std::string talks() {
+    Game* g = Game::inst.get();
+    if (!g || !g->state) return "-";
+    for (auto& a : g->state->ach)
+        if (a.n == rt::String("chitchat")) return std::to_string(a.count);
+    return "0";
+}
+
+ent::Entity* character(const char* kind) {
+    Game* g = Game::inst.get();
+    for (auto& e : g->entities)
+        if (e->isKind(ent::EntityKind::ENpc) && e->kind.name == rt::String(kind)) return e.get();
+    return nullptr;
+}
+
+// The approaches played one after another from `first`, each over its span; every line they open is
+// read to its end (and every item received shown) by confirm.
+void approach(Scenario& s, int first, const std::vector<Approach>& list) {
+    auto keys = std::make_shared<play::HeldKeys>();
+    auto taps = std::make_shared<play::KeyTaps>();
+    int at = first;
+    for (size_t i = 0; i < list.size(); at += list[i].span, i++) {
+        Approach a = list[i];
+        s.call(at, [a] {
+            ent::Entity* c = character(a.kind);
+            if (!c) return;
+            int dir = a.toward == play::HeldKeys::UP ? 1 : a.toward == play::HeldKeys::DOWN ? 9 : a.toward == play::HeldKeys::LEFT ? 4 : 6;
+            play::placeHero(c->sprite->x + a.dx, c->sprite->y + a.dy, dir);
+        });
+        s.call(at + HOLD, [keys, a] { keys->holdDir(a.toward); });
+        s.call(at + LET_GO, [keys] { keys->holdDir(play::HeldKeys::NONE); });
+        s.keyDown(at + CONFIRM, SDLK_g).keyUp(at + CONFIRM + 2, SDLK_g);
+        for (int f = at + TALKED; f < at + a.span - 4; f++)
+            s.call(f, [taps] {
+                Game& g = *Game::inst;
+                bool held = !g.ui->windows.empty() || (g.heroApi && g.heroApi->isLocked());  // a line, or an item shown
+                if (taps->tick() && held) taps->tap(SDLK_RETURN);
+            });
+    }
+}
+
+// Each approach's failure: the character missing, or no talk begun by its confirm alone (a confirm that
+// closes its last line may begin another).
+std::string talked(const play::Report& r, int first, const std::vector<Approach>& list) {
+    const auto& t = r.watches.at("talks");
+    std::string out;
+    int at = first;
+    for (size_t i = 0; i < list.size(); at += list[i].span, i++) {
+        int end = at + list[i].span - 6;  // the talk begun by then, its lines read
+        if (size_t(end) >= t.size()) return out + "the run ended early; ";
+        std::string before = t[size_t(at + CONFIRM - 1)], after = t[size_t(end)];
+        std::string where = r.watches.at("hero")[size_t(at + CONFIRM)];
+        if (before == "-" || after == "-" || std::stoi(after) <= std::stoi(before))
+            out += std::string(list[i].kind) + " from " + list[i].side + " (hero at " + where + "): " + before + " -> " + after + "; ";
+    }
+    return out;
+}
+
+int span(const std::vector<Approach>& list) {
+    int n = 0;
+    for (auto& a : list) n += a.span;
+    return n;
+}
+
+std::string heroAt() {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero || !g->hero->sprite) return "-";
+    char b[64];
+    std::snprintf(b, sizeof b, "%.2f %.2f dir %d", g->hero->sprite->x, g->hero->sprite->y, int(g->hero->sprite->dir));
+    return b;
+}
+
+}  // namespace
+
+// README: "a character is spoken to from the tile before it, facing it". From each side of a
+// character, the hero walks up to it by the arrow, lets it go and presses confirm alone: the talk
+// begins. Deza in the hero's house from the three sides her table leaves; in the magus's
+// hall Rariza from the four sides and the magus from the stage's front, below him; the gem quest's
+// Olaf from where the hero lands, half a tile right of him. (From below, once the arrow was let
+// go, confirm did nothing; nor did it at Olaf until a step left.)
+TEST(PlayTestReadme, ACharacterIsSpokenToFromTheTileBeforeItOnEverySide) {
+    const std::vector<Approach> deza = {
+        {"Deza", "the left", -1.6, 0, play::HeldKeys::RIGHT, 600},  // the sword and the key handed over
+        {"Deza", "above", 0, -1.6, play::HeldKeys::DOWN},
+        {"Deza", "the right", 1.6, 0, play::HeldKeys::LEFT},
+    };
+    const std::vector<Approach> hall = {
+        {"Rariza", "below", 0, 1.6, play::HeldKeys::UP},
+        {"Rariza", "above", 0, -1.6, play::HeldKeys::DOWN},
+        {"Rariza", "the left", -1.6, 0, play::HeldKeys::RIGHT},
+        {"Rariza", "the right", 1.6, 0, play::HeldKeys::LEFT},
+        {"Gmagus", "below", 0, 1.6, play::HeldKeys::UP},
+    };
+    {
+        constexpr int FIRST = 20;
+        Scenario s;
+        s.screen(480, 270).atChapter(Step::Start).frames(FIRST + span(deza) + 2);
+        s.watch("talks", talks).watch("hero", heroAt);
+        approach(s, FIRST, deza);
+        auto r = play::play(s);
+        EXPECT_EQ(talked(r, FIRST, deza), "");
+    }
+    {
+        constexpr int FIRST = 120;
+        Scenario s;
+        s.screen(480, 270).atChapter(Step::Capital).frames(FIRST + span(hall) + 2);
+        s.watch("talks", talks).watch("hero", heroAt);
+        // Through the hall's door, north-west of the square.
+        s.call(40, [] { play::placeHero(4.5, 4.6, 1); });
+        s.keyDown(42, SDLK_UP).keyUp(70, SDLK_UP);
+        approach(s, FIRST, hall);
+        auto r = play::play(s);
+        EXPECT_EQ(talked(r, FIRST, hall), "");
+    }
+    // The gem quest's first champion, Olaf, half a tile left of where the hero lands: up to him
+    // from there, and confirm.
+    {
+        constexpr int FIRST = 20;
+        Scenario s;
+        s.screen(480, 270).atChapter(Step::Vq).frames(FIRST + 150);
+        s.watch("talks", talks).watch("hero", heroAt);
+        auto keys = std::make_shared<play::HeldKeys>();
+        s.call(FIRST + HOLD, [keys] { keys->holdDir(play::HeldKeys::UP); });
+        s.call(FIRST + LET_GO, [keys] { keys->holdDir(play::HeldKeys::NONE); });
+        s.keyDown(FIRST + CONFIRM, SDLK_g).keyUp(FIRST + CONFIRM + 2, SDLK_g);
+        auto r = play::play(s);
+        EXPECT_EQ(talked(r, FIRST, {{"Viking01", "where the hero lands", 0, 0, play::HeldKeys::UP}}), "");
+    }
 }
 
 }  // namespace readme_keys_play_test

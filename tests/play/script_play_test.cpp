@@ -75,7 +75,7 @@ TEST(PlayTestScript, BrokenLevelScriptIsReportedWhileTheGameGoesOn) {
 // stays within a few hundred milliseconds, not seconds. The scripts follow one another in one run,
 // each mounted over the one before and started again in the level.
 TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
-    const std::string steps = "Script ran " + std::to_string(int64_t(1) << 20) + " steps without waiting";
+    const std::string steps = "Script ran " + std::to_string(int64_t(1) << 22) + " steps without waiting";
     struct Case {
         const char* text;
         std::string error;

@@ -1,10 +1,13 @@
 // Play-tests of the title screen in the real program, passed as a player does: the logos (about
 // 640 frames), the main menu at its colours, a new game on an empty slot that enters the first
-// chapter's level with slot and mode set, and a slot saved by one run loaded in the next.
+// chapter's level with slot and mode set, a slot saved by one run loaded in the next, and the
+// question over a saved slot answered each way.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
@@ -204,6 +207,106 @@ TEST(PlayTestTitle, ASlotSavedByOneRunLoadsInTheNext) {
     ASSERT_TRUE(r.facts.level) << r.text();
     EXPECT_EQ(*r.facts.level, "MagiMachines");
     EXPECT_EQ(r.facts.gold.value_or(-1), 123);
+}
+
+namespace {
+
+// The slot the question is asked over: a save of a level-3 hero with 123 gold.
+const char* const SAVED =
+    "cy5:Statey12:currentLevely12:MagiMachinesy11:currentTimei3y5:heroXd8.5y5:heroYd9.9y4:goldi123y5:leveloy5:leveli3gy9:saveIndexzg";
+
+// The open question's text, its height on the window in pixels, and which answer the cursor is on:
+// "<text> <height>px <yes|no>", or "-" while none is open.
+std::string question() {
+    ui::Title* t = ui::Title::current;
+    auto* scene = t ? dynamic_cast<h2d::Scene*>(t->s2d.get()) : nullptr;
+    if (!t || !scene || t->step != 99 || !t->tno || !t->tno->parent) return "-";
+    auto* box = t->tno->parent;
+    h2d::HtmlText* q = box->numChildren() > 0 ? dynamic_cast<h2d::HtmlText*>(box->getChildAt(0).get()) : nullptr;
+    if (!q) return "?";
+    int winW = 0, winH = 0;
+    if (SDL_Window* w = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(w, &winW, &winH);
+    double k = scene->width ? double(winW) / scene->width : 1;
+    int height = int(q->get_textHeight() * q->scaleY * box->scaleY * k);
+    return q->text.utf8() + " " + std::to_string(height) + "px " + (t->askChoice ? "yes" : "no");
+}
+
+// Whether the slot's file still holds what it was given.
+std::string slotFile() {
+    FILE* f = std::fopen(hxd::Save::savePath(State::slotPath(0)).utf8().c_str(), "rb");
+    if (!f) return "gone";
+    std::string text;
+    char buf[256];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    return text == SAVED ? "kept" : "changed";
+}
+
+}  // namespace
+
+// "Erase this save?", the one question the title asks (New game on a slot that holds a save),
+// answered by every key a player has: confirm on the default No at once (a tenth of a second after
+// the box opens: the closure that answered it freed itself while it ran, and the program fell),
+// cancel, right then left back to No and confirm, each leaving the slot page with the save as it was;
+// then right and confirm on Yes, which starts a new game in that slot. The question reads at the
+// menu's size on a 1280 x 720 window.
+TEST(PlayTestTitle, EraseThisSaveAnsweredEachWayByKeys) {
+    constexpr int ASK = MENU + 30;  // each question opens at ASK + 30 * n
+    const struct {
+        std::vector<int32_t> keys;  // after the question opened, one every five frames
+        const char* answer;
+    } answers[] = {
+        {{SDLK_RETURN}, "no"},
+        {{SDLK_BACKSPACE}, "no"},
+        {{SDLK_RIGHT, SDLK_LEFT, SDLK_RETURN}, "no"},
+        {{SDLK_RIGHT, SDLK_RETURN}, "yes"},
+    };
+    constexpr int N = int(sizeof answers / sizeof answers[0]);
+    const int END = ASK + 30 * N + 220;  // the title fades out over some 150 frames after Yes
+    Scenario s;
+    s.throughTitle().screen(1280, 720).inSlot(0, SAVED).frames(END);
+    s.watch("title", titleWatch).watch("game", gameWatch).watch("question", question).watch("slot", slotFile);
+    press(s, MENU + 5, SDLK_UP);       // New game (Load game is selected first)
+    press(s, MENU + 10, SDLK_RETURN);  // the slot page, on the first empty slot
+    press(s, MENU + 20, SDLK_UP);      // slot 0, which holds the save
+    for (int n = 0; n < N; n++) {
+        int at = ASK + 30 * n;
+        press(s, at, SDLK_RETURN);  // "Erase this save?"
+        int f = at + 6;
+        for (int32_t k : answers[n].keys) press(s, f, k), f += 5;
+    }
+    s.screenshot(ASK + 30 * (N - 1) + 9, "question");  // Yes chosen, not yet confirmed
+    auto r = play::play(s);
+    auto& t = r.watches["title"];
+    auto& q = r.watches["question"];
+    ASSERT_EQ(t.size(), size_t(END)) << r.text();
+    EXPECT_EQ(t[ASK - 2], "step 2 choice 0 entries 4");  // the slot page, on the saved slot
+    for (int n = 0; n < N; n++) {
+        int at = ASK + 30 * n;
+        SCOPED_TRACE(n);
+        // Open, on No, at the menu's size: the entries' letters are about 26 pixels high there.
+        EXPECT_EQ(q[size_t(at + 4)].substr(0, 17), "Erase this\xC2\xA0save?");
+        int height = 0;
+        ASSERT_EQ(std::sscanf(q[size_t(at + 4)].c_str() + 17, " %dpx", &height), 1) << q[size_t(at + 4)];
+        EXPECT_GE(height, 20) << q[size_t(at + 4)];
+        EXPECT_NE(q[size_t(at + 4)].find(" no"), std::string::npos) << q[size_t(at + 4)];
+        if (std::string(answers[n].answer) == "no") {
+            // Closed, back on the slot page with the save kept.
+            EXPECT_EQ(q[size_t(at + 28)], "-");
+            EXPECT_EQ(t[size_t(at + 28)], "step 2 choice 0 entries 4");
+            EXPECT_EQ(r.watches["slot"][size_t(at + 28)], "kept");
+        }
+    }
+    int yes = ASK + 30 * (N - 1);
+    EXPECT_NE(q[size_t(yes + 9)].find(" yes"), std::string::npos) << q[size_t(yes + 9)];
+    EXPECT_EQ(t[size_t(yes + 20)].substr(0, 6), "step 6");
+    // Yes: a new game in slot 0, the saved gold gone.
+    EXPECT_EQ(t.back(), "none");
+    EXPECT_EQ(r.watches["game"].back(), "slot 0 mode 1");  // the default mode, Normal
+    ASSERT_TRUE(r.facts.level) << r.text();
+    EXPECT_EQ(*r.facts.level, "MagiMachines");
+    EXPECT_EQ(r.facts.gold.value_or(-1), 0);
+    ASSERT_EQ(r.pictures.size(), 1u);
 }
 
 namespace {

@@ -357,6 +357,55 @@ TEST(Interp, ShortcutsOfClosuresCallsAndArraysKeepTheRules) {
     });
 }
 
+// Elements at float indexes, the members of arrays and maps called in place, map elements read
+// in place, numbers in cells and captured variables, and object literals keep the rules of the
+// generic way.
+TEST(Interp, ShortcutsOfKindsAndLiteralsKeepTheRules) {
+    check({
+        // Float indexes are truncated as the array converts them, reading and writing.
+        {"var a = [10, 11, 12, 13]; var w = 2; var y = 1; var x = 1; '' + a[y * w + x] + a[y * w - 0.5] + a[x * 1.9]"
+         "+ a[-w * 0.4] + a[y * 1e10]", "String:13111110null"},
+        {"var a = [0, 0, 0]; var w = 2; var i = 0.5; a[w * 1] = 5; a[i] = 4; a[w * 1e10] = 3", "OutsideBounds"},
+        {"var a = [0, 0, 0]; var w = 2; var i = 0.5; a[w * 1] = 5; a[i] = 4; a[w - 2.5] = 7; a", "Array:[7,0,5]"},
+        // push, get, set, exists and remove: of arrays and maps, of other kinds, objects whose
+        // field of that name holds a function or nothing, other counts of arguments.
+        {"var a = [1]; var n = a.push(a.length); var m = ['a' => 1]; m.set('b', n); m.set(7, 1)",
+         "Can't cast Int to String"},
+        {"var a = [1]; var r = [a.push(2), a.push()]; var m = ['a' => 1, 'b' => 2];"
+         "r.push(m.exists('a')); r.push(m.remove('a')); r.push(m.remove('a')); r.push(m.exists(1)); r.push(m.get('b'));"
+         "r.push(m.get('a')); r.push(m.set('c', 3)); r.push(m.get()); r.push(m.exists('c', 1)); '' + r + a + m",
+         "String:[2,3,true,true,false,false,2,null,null,null,true][1,2,null]{b => 2, c => 3}"},
+        {"var m = [1 => 'x']; var k = 1.0; '' + m.get(k) + m.exists(1.5) + m.remove(1.2) + m", "String:xtruetrue{}"},
+        {"var o = { get : function(k) return 'o' + k, push : null }; var s = 'ab'; '' + o.get(1) + s.get(1)",
+         "Invalid function null"},
+        {"var o = { get : function(k) return 'o' + k }; o.get(1)", "String:o1"},
+        {"var o = { push : null }; o.push(1)", "Invalid function null"},
+        // Map elements under constant and variable keys; keys of another kind.
+        {"var m = ['a' => 1]; var k = 'a'; var j = 2; '' + m['a'] + m[k] + m[j] + m['b']", "String:11nullnull"},
+        {"var m = [2 => 'x']; var k = 2; var f = 2.7; '' + m[k] + m[f] + m[2]", "String:xxx"},
+        // Numbers in cells and captured variables, and other values there.
+        {"var w = 3; var s = 'a'; var o = {}; var f = function(x) return '' + (x * w + 1) + (s + w) + (o + 1); w = 0.5;"
+         "f(2)", "Can't add {}(Dynamic) and 1(Int)"},
+        {"var w = 3; var s = 'a'; var t = true; var f = function(x) return '' + (x * w + 1) + (s + w) + (t && w > 2) + -w;"
+         "w = 4; f(2)", "String:9a4true-4"},
+        {"function g() { var n = 1; var k = function() n++; k(); return [n * 2, n + n, n < 3]; } g()", "Array:[4,4,true]"},
+        // Lengths of arrays and strings in variables, of other values, as numbers and as values.
+        {"var a = [1, 2]; var s = 'abc'; var o = { length : 7 }; var i = 0; while (i < a.length) i++;"
+         "var f = function() return s.length + a.length; '' + i + s.length + o.length + (a.length * 2) + (s.length < 4)"
+         "+ f() + [3].length", "String:2374true51"},
+        {"var n = null; n.length", "EInvalidAccess(length)"},
+        {"var n = 5; var m = 5; '' + n.length + (m.length < 1)", "String:nulltrue"},
+        // ++ and -- of floats in variables and fields.
+        {"var a = 2; var c = a * 2 + 1; var o = { n : c }; var h = 0.5; var f = function() { h++; return --h; };"
+         "var r = [c++, ++c, c--, o.n++, ++o.n, o.n--, f()]; '' + r + c + o.n + h", "String:[5,7,7,5,7,7,0.5]660.5"},
+        // Object literals: a name given twice, accessors, values that stop the function.
+        {"var o = { a : 1, b : 2, a : 3 }; '' + o.a + o", "String:3{a : 3, b : 2}"},
+        {"var log = 0; var o = { set_v : function(x) { log = x; return x; }, v : 4, w : 1 }; '' + log + o.v + o.w",
+         "String:4null1"},
+        {"function f() { var o = { a : 1, b : return 2, c : 3 }; return o; } f()", "Int:2"},
+    });
+}
+
 // A return that ends a body gives its value without the return signal, and an if that returns
 // takes the statements after it as its else: values, a body's last value, tail calls, closures
 // made after such an if, returns from loops and the errors of the rest stay as they were.
@@ -452,6 +501,43 @@ TEST(Interp, StackMovesDuringAccessorsAndNativeCalls) {
         "'' + r + ',' + log + ',' + twice(function(n) return deep(3000) - 3000 + n + 1, 5)";
     EXPECT_EQ(run(src, interp.get()).toString().utf8(), "3001,[3002],7");
     interp->dispose();
+}
+
+// Faults of the shortcuts that give a wrong value only in a particular shape of script: an update
+// `o.f = p.f op x` of two objects held in different kinds of variable under the same number, a
+// callee replaced while its arguments are evaluated (also by a call that moves the value stack), a
+// function that drops the last hold on itself while it runs.
+TEST(Interp, ShortcutsTellVariablesAndCalleesApart) {
+    check({
+        // In the closure, o is the frame's slot 0 and p the captured cell 0.
+        {"var p = { x : 10 }; var f = function() { var o = { x : 1 }; o.x = p.x + 1; return o.x; }; f()", "Int:11"},
+        {"var p = { x : 10 }; var f = function() { var o = { x : 1 }; p.x = o.x * 3; return p.x; }; f()", "Float:3"},
+        {"var p = { x : 10 }; var f = function() { var o = { x : 1 }; o.x = p.x - 2; o.x = o.x + p.x; return o.x; }; f()",
+         "Float:18"},
+        // The callee is read after the arguments: a local, a captured variable, a cell, a global,
+        // in a call whose value is used and in one that is returned.
+        {"var f = function(x) return 'f' + x; var g = function(x) return 'g' + x; var r = f((f = g) != null); r",
+         "String:gtrue"},
+        {"function t() { var f = function(x) return 'f' + x; var g = function(x) return 'g' + x;"
+         "return f((f = g) != null); } t()", "String:gtrue"},
+        {"function t() { var f = function(x) return 'f' + x; var g = function(x) return 'g' + x;"
+         "var r = f((f = g) != null); return r; } t()", "String:gtrue"},
+        {"var f = function(x) return 'f' + x; var g = function(x) return 'g' + x; var c = function() return f((f = g) != null);"
+         "c()", "String:gtrue"},
+        {"function t() { var f = function(x) return 'f' + x; var g = function(x) return 'g' + x; var k = function() return f;"
+         "var r = f((f = g) != null); return r + k()(0); } t()", "String:gtrueg0"},
+        {"function f(x) return 'f' + x; function g(x) return 'g' + x; f((f = g) != null)", "String:gtrue"},
+        // An argument that grows the value stack (a deep call) after it replaced the callee.
+        {"function deep(n) return n == 0 ? 0 : 1 + deep(n - 1);"
+         "function t() { var f = function(x) return 'f' + x; var g = function(x) return 'g' + x;"
+         "var r = f((f = g) == null ? 0 : deep(3000)); return r; } t()", "String:g3000"},
+        // A function that replaces itself in its variable or field, then reads what it captured
+        // (a closure made meanwhile may take the freed function's place).
+        {"var x = 'kept'; var f = null; f = function() { f = null; var y = 'lost'; var g = function() return y;"
+         "return x + g().length; }; f()", "String:kept4"},
+        {"var x = 'kept'; var o = {}; o.m = function() { o.m = null; var y = 'lost'; var g = function() return y;"
+         "return x + g().length; }; o.m()", "String:kept4"},
+    });
 }
 
 TEST(Interp, TraceAndLines) {

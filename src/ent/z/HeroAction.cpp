@@ -1,6 +1,6 @@
 // The top-down hero's context action: what the action button would do where the hero stands, in a
-// fixed order: interactive entities in front, then the level's triggers in front, then on the world
-// map the landing or the travel.
+// fixed order: interactive entities in front (the nearest), then the level's triggers in front,
+// then on the world map the landing or the travel.
 #include <cmath>
 
 #include "ent/Actionable.h"
@@ -75,17 +75,47 @@ std::optional<HeroAction> Hero::getAction() {
         return std::nullopt;
     Probe p = frontProbe();
     double z = sprite->get_z();
+    // Facing along an axis (the first two periods), what stands in the tile before the hero: a
+    // box reaching a quarter tile past his feet, a tile wide across them. Walking up to a
+    // character slides the hero round its corner (the walls' corner sliding), so that he stops
+    // beside or half past it: two points straight ahead missed it there.
+    bool axial = era() != RestrictTime::Futur;
+    double fx0 = 0, fy0 = 0, fx1 = 0, fy1 = 0;
+    if (axial) {
+        auto& b = *collideBounds;
+        int d = sprite->dir, dx = (d & 3) - 1, dy = (d >> 2) - 1;
+        double l = sprite->x + b.xMin, r = sprite->x + b.xMax, t = sprite->y + b.yMin, bo = sprite->y + b.yMax;
+        double cx = (l + r) / 2, cy = (t + bo) / 2;
+        fx0 = dx > 0 ? r : dx < 0 ? l - 0.25 : cx - 0.5;
+        fx1 = dx > 0 ? r + 0.25 : dx < 0 ? l : cx + 0.5;
+        fy0 = dy > 0 ? bo : dy < 0 ? t - 0.25 : cy - 0.5;
+        fy1 = dy > 0 ? bo + 0.25 : dy < 0 ? t : cy + 0.5;
+    }
+    auto meets = [&](Entity& t, const h2d::col::Bounds& k) {
+        double ox = t.sprite->x, oy = t.is3D ? t.sprite->y : t.sprite->y - t.sprite->get_z();
+        return ox + k.xMax >= fx0 && ox + k.xMin <= fx1 && oy + k.yMax >= fy0 && oy + k.yMin <= fy1;
+    };
+    Actionable* best = nullptr;
+    double bestDist = 0;
     for (auto& e : game->entities) {
         Entity* t = e.get();
         if (t == this) continue;
         if (getDistTo(t) > (t->collideBounds->xMax - t->collideBounds->xMin) + 3) continue;
-        bool touched = t->hit(nullptr, p.x1, p.y1, z) || t->hit(nullptr, p.x2, p.y2, z) ||
-                       (t->isCollide && t->collide(this));
+        bool touched = axial ? meets(*t, *t->hitBounds) || (t->isCollide && meets(*t, *t->collideBounds))
+                             : t->hit(nullptr, p.x1, p.y1, z) || t->hit(nullptr, p.x2, p.y2, z);
+        touched = touched || (t->isCollide && t->collide(this));
         if (!touched) continue;
         auto* a = rt::classCast<Actionable>(t);
         if (!a || a->scriptLock) continue;
-        rt::Ref<Actionable> keep(a);
-        return HeroAction{a->getActionTip(), [keep](rt::Callback<void()> s, rt::Callback<void()> e) {
+        // The nearest to the point before the hero, when two stand there.
+        double dist = std::hypot(t->sprite->x - p.px, t->sprite->y - p.py);
+        if (best && dist >= bestDist) continue;
+        best = a;
+        bestDist = dist;
+    }
+    if (best) {
+        rt::Ref<Actionable> keep(best);
+        return HeroAction{best->getActionTip(), [keep](rt::Callback<void()> s, rt::Callback<void()> e) {
                               return keep->heroAction(s, e);
                           }};
     }

@@ -16,6 +16,8 @@
 #include "game/WaitEvent.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Interactive.h"
+#include "h2d/ScaleGrid.h"
+#include "h2d/HtmlText.h"
 #include "h2d/Scene.h"
 #include "h2d/Tile.h"
 #include "h3d/Camera.h"
@@ -34,6 +36,7 @@
 #include "map/fx/DeformShader.h"
 #include "map/fx/Env.h"
 #include "rt/Reflect.h"
+#include "game/Texts.h"
 #include "ui/Bar.h"
 #include "ui/UI.h"
 
@@ -158,6 +161,7 @@ const State& CardGame::set_state(const State& s) {
     state = s;
     Game& g = *game;
     rt::Ref<CardGame> self(this);
+    showTurnTip(s.tag == State::Hero);
     switch (s.tag) {
     case State::Start:
         hero = rt::create<Player>(this, true);
@@ -244,6 +248,27 @@ void CardGame::update(double dt) {
     if (board) board->update(dt);
 }
 
+void CardGame::showTurnTip(bool shown) {
+    Game& g = *game;
+    if (!shown || !g.ui || !g.ui->s2d) {
+        if (turnTip) turnTip->remove();
+        turnTip = nullptr;
+        return;
+    }
+    if (turnTip) return;
+    rt::Value group = Texts::DATA ? Texts::DATA->get(rt::String("cards")) : rt::Value();
+    rt::Value text = group.isObject() ? rt::get(group, rt::String("turn_tip")) : rt::Value();
+    if (!text.isString()) return;
+    // On the interface's name plate, centred at the bottom of the screen, below the board.
+    auto plate = rt::create<h2d::ScaleGrid>(ui::resTile("ui/placeNameTag.png"), 16, 2);
+    g.ui->s2d->add(plate, 0);
+    auto t = g.ui->getText(text.asString(), plate);
+    t->setPos(13, 3);
+    plate->set_width(int(t->get_textWidth()) + 26);
+    plate->setPos((g.ui->width - plate->width) >> 1, g.ui->height - plate->height - 2);
+    turnTip = plate;
+}
+
 void CardGame::iaTurn() {
     auto places = std::make_shared<std::vector<int32_t>>(std::vector<int32_t>{0, 1, 2});
     rt::Ref<CardGame> self(this);
@@ -310,6 +335,7 @@ void CardGame::finish(bool won) {
             self->s3d->dispose();
         }
         if (self->back) self->back->remove();
+        self->showTurnTip(false);
         if (self->keptDeform)
             if (auto* l3 = cd::level3d(g); l3 && l3->deform) l3->deform->amount = self->keptAmount;
         if (self->oldView) g.set_view(self->oldView);

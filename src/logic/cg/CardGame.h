@@ -13,6 +13,7 @@
 class SceneView;
 namespace h2d {
 class Bitmap;
+class Sprite;
 }
 namespace h3d::scene {
 class Scene;
@@ -48,6 +49,9 @@ public:
     rt::Ref<Card> currCard;
     bool backPressed = false;
     rt::Ref<h2d::Bitmap> back;
+    // The line at the bottom of the screen during the hero's turn: it ends once his hand is empty.
+    rt::Ref<h2d::Sprite> turnTip;
+    void showTurnTip(bool shown);
     std::optional<Point> cardStartTouchPos;
     Point cardMoveDelta;
     std::optional<Point> cardObjSize;

@@ -15,7 +15,7 @@ function act_gmagus() {
 	// The hero takes his lane beside his allies, the camera shows the whole stage: the magus, the
 	// notes' fall and, below the line where they are struck, the judgements and the players.
 	hero.lock = true;
-	hero.x = 8.5;
+	hero.x = 7.5;
 	hero.y = 9.9;
 	hero.lookUp();
 	scrollToPos(8, 6.0);
@@ -30,7 +30,7 @@ function act_guard() {
 	if( !this.ask("The magus is gone. One more song?") )
 		return;
 	hero.lock = true;
-	hero.x = 8.5;
+	hero.x = 7.5;
 	hero.y = 9.9;
 	hero.lookUp();
 	scrollToPos(8, 6.0);
