@@ -2051,6 +2051,7 @@ struct Interp::Exec {
     static Value objectLiteral(Interp& in, const Expr& e) {
         in.checkStack();
         rt::Ref<rt::Anon> a(new rt::Anon());
+        rt::Containers::made(a.get(), rt::ContainerKind::Anon);
         a->reserve(e.fields.size());
         for (auto& f : e.fields) {
             const Expr& x = *f.e.get();
