@@ -148,7 +148,7 @@ TEST(PlayTestScript, CyclesALevelScriptDropsAreFreedWhileItRuns) {
     constexpr int FRAMES = 2400;
     Scenario s;
     s.screen(480, 270).frames(FRAMES).call(3, [text] { mountBrokenScript(text); });
-    for (int at = 60; at + 200 < FRAMES; at += 400) {
+    for (int at = 60; at + 350 < FRAMES; at += 400) {
         s.keyDown(at, SDLK_RIGHT).keyUp(at + 150, SDLK_RIGHT);
         s.keyDown(at + 200, SDLK_LEFT).keyUp(at + 350, SDLK_LEFT);
     }
