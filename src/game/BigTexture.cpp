@@ -526,7 +526,7 @@ void BigTexture::buildMipMap() {
     if (rt::Ref<hxd::fs::FileEntry> entry = cachedMipsEntry()) {
         if (uploadCachedMips(*entry)) return;
         // What went up is replaced by the computed levels.
-        tellUnreadable(cacheName());
+        big_texture_impl::tellUnreadable(cacheName());
         mipsFromCache = false;
     }
     auto levels = mipLevels();

@@ -188,7 +188,8 @@ void ZLevel2d::decode() {
     // Triggers, monsters, people and objects stand on a cell of the grid: one placed past it
     // (1e308) was nowhere to be met, and its cell's key past the int range.
     auto inside = [](const rt::Value& v, int32_t side) { return rt::isWholeInt(v) && v.asNumber() >= 0 && v.asNumber() < side; };
-    for (auto [column, what] : {std::pair{"triggers", "a trigger"}, {"monsters", "a monster"}, {"npcs", "a person"}, {"actives", "an object"}})
+    const std::pair<const char*, const char*> placed[] = {{"triggers", "a trigger"}, {"monsters", "a monster"}, {"npcs", "a person"}, {"actives", "an object"}};
+    for (auto& [column, what] : placed)
         if (auto list = cdb::member(data, column).as<rt::Array>())
             for (auto& row : list->items) {
                 rt::Value x = cdb::member(row, "x"), y = cdb::member(row, "y"), kind = cdb::member(row, "kind");

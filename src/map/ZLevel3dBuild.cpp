@@ -118,6 +118,20 @@ void mergeSoilQuads(ZLevel3d& level, std::vector<uint8_t>& flat, int32_t rows) {
 }  // namespace
 }  // namespace zlevel3d_build
 
+namespace zlevel3d_build {
+namespace {
+
+// A damaged cell of a layer fails the build naming the level, the layer and the cell, as a 2D
+// level's build does.
+[[noreturn]] void cellFailure(const ZLevel3d& level, const rt::String& layer, size_t key, const rt::String& what) {
+    size_t w = size_t(std::max(1, level.width));
+    rt::throwError(rt::Value("Level " + level.levelId() + ", layer " + layer + ", cell (" + rt::Value(int32_t(key % w)).toString() +
+                             ", " + rt::Value(int32_t(key / w)).toString() + "): " + what));
+}
+
+}  // namespace
+}  // namespace zlevel3d_build
+
 int32_t heightOfValue(int32_t v, bool worldMap) {
     if (v < 0 || v > 14) return 0;
     if (worldMap && v == 13) return 0;
@@ -197,7 +211,7 @@ void ZLevel3d::init() {
             b.waterOffset.assign(size_t(cells), 0);
             for (int32_t i = 0; i < cells && size_t(i) < l.data.size(); i++) {
                 // A height past the table (65535) would draw its cell flat, as no height does.
-                if (l.data[size_t(i)] > 14) buildFailure(l.name, i, "height " + rt::Value(l.data[size_t(i)]).toString() + " is outside 0 to 14");
+                if (l.data[size_t(i)] > 14) cellFailure(*this, l.name, size_t(i), "height " + rt::Value(l.data[size_t(i)]).toString() + " is outside 0 to 14");
                 heights[size_t(i)] = heightOfValue(l.data[size_t(i)], worldMap);
                 b.waterOffset[size_t(i)] = waterOffsetOfValue(l.data[size_t(i)], worldMap);
             }
@@ -257,7 +271,7 @@ void ZLevel3d::init() {
         if (!is(m, "objects"))
             for (size_t i = 0; i < l.data.size(); i++)
                 if (l.data[i] >= 1 && size_t(l.data[i] - 1) >= t->tl.size())
-                    buildFailure(l.name, int32_t(i), "tile " + rt::Value(l.data[i] - 1).toString() + " lies outside the tileset");
+                    cellFailure(*this, l.name, i, "tile " + rt::Value(l.data[i] - 1).toString() + " lies outside the tileset");
         if (is(m, "ground")) {
             if (is(l.name, "_trees"))
                 buildTrees(b, l, *t);

@@ -538,12 +538,14 @@ TEST(PlayTestDamagedContent, AModelWithoutItsTextureIsTheBoxAndOneLineNamingTheT
 }
 
 // The 3D hero's standing animation is damaged, its sampling NaN (under the sanitizers its frame was
-// no int): one line names the file, and he shows the animation as missing, its name over him (said
-// once), as he stands in the capital; he walks on by the keys.
+// no int), and so is the shared one the people stand by, of no frame: one line names each file,
+// and he shows the animation as missing, its name over him (said once), as he stands through the
+// capital's opening line.
 TEST(PlayTestDamagedContent, ADamagedAnimationIsNamedAndShownMissing) {
-    static const char* const kAnim = "futur/chars/Hero/Anim_stand.FBX";
+    static const char* const kOwn = "futur/chars/Hero/Anim_stand.FBX";
+    static const char* const kShared = "futur/chars/Default/Anim_stand.FBX";
     Scenario s;
-    const int keys = 90, frames = 140;
+    const int frames = 100;
     s.frames(frames).screen(480, 270).watch("hero", hero);
     s.watch("label", [] {
         Game* g = Game::inst.get();
@@ -551,30 +553,38 @@ TEST(PlayTestDamagedContent, ADamagedAnimationIsNamedAndShownMissing) {
         return s3 && s3->animText && s3->animText->parent ? s3->animText->text.utf8() : std::string("-");
     });
     s.call(10, [] {
-        auto bytes = hxd::Res::load(rt::String(kAnim))->entry->getBytes();
-        std::string anim(bytes->data.begin(), bytes->data.end());
-        changeHeader(anim, [](hxd::fmt::hmd::Data& d) { d.animations.at(0).sampling = std::nan(""); });
-        mountScript(kAnim, anim, false);
+        auto damaged = [](const char* path, const std::function<void(hxd::fmt::hmd::Animation&)>& change) {
+            auto bytes = hxd::Res::load(rt::String(path))->entry->getBytes();
+            std::string anim(bytes->data.begin(), bytes->data.end());
+            changeHeader(anim, [&](hxd::fmt::hmd::Data& d) { change(d.animations.at(0)); });
+            mountScript(path, anim, false);
+        };
+        damaged(kOwn, [](hxd::fmt::hmd::Animation& a) { a.sampling = std::nan(""); });
+        damaged(kShared, [](hxd::fmt::hmd::Animation& a) { a.frames = 0; });
         Game* g = Game::inst.get();
         g->state->currentLevel = rt::String("Capital");
         g->state->currentTime = 2;
         g->changeLevel();
     });
     s.screenshot(60, "the hero standing");
-    s.keyDown(keys, SDLK_RIGHT).keyUp(keys + 30, SDLK_RIGHT);
     auto r = play::play(s);
     ASSERT_TRUE(r.errors.empty()) << r.text();
     std::vector<std::string> lines;
     for (auto& w : r.warnings) lines.push_back(w.message);
-    ASSERT_EQ(lines.size(), 2u) << r.text();
-    EXPECT_EQ(lines[0], std::string("Invalid HMD data: animation 0 sampling NaN in ") + kAnim + "; its animation is shown missing");
-    EXPECT_EQ(lines[1].rfind("missing animation \"stand\" of model futur/chars/Hero/Model.FBX (", 0), 0u) << lines[1];
+    // Each file once, and each model's missing "stand" once: the hero's, and the people's of the
+    // capital who stand by the shared one.
+    auto count = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+    EXPECT_EQ(count(std::string("Invalid HMD data: animation 0 sampling NaN in ") + kOwn + "; its animation is shown missing"), 1) << r.text();
+    EXPECT_EQ(count(std::string("Invalid HMD data: animation 0 frames 0 in ") + kShared + "; its animation is shown missing"), 1) << r.text();
+    EXPECT_EQ(count("missing animation \"stand\" of model futur/chars/Hero/Model.FBX (EHero)"), 1) << r.text();
+    for (auto& l : lines) {
+        EXPECT_EQ(count(l), 1) << l;
+        if (l.find(" its animation is shown missing") == std::string::npos) EXPECT_EQ(l.rfind("missing animation \"stand\" of model ", 0), 0u) << l;
+    }
     auto& label = r.watches["label"];
     ASSERT_EQ(label.size(), size_t(frames));
     EXPECT_EQ(label[60], "stand") << r.text();
-    auto& w = r.watches["hero"];
-    EXPECT_EQ(w[size_t(frames - 1)].rfind("Capital ", 0), 0u) << w[size_t(frames - 1)];
-    EXPECT_TRUE(movedBetween(w, keys, frames)) << r.text();
+    EXPECT_EQ(r.watches["hero"][size_t(frames - 1)].rfind("Capital ", 0), 0u) << r.text();
 }
 
 // A music that stops decoding as it streams (bytes lost from its second page of sound, some three

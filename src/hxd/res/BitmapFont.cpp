@@ -1,5 +1,6 @@
 #include "hxd/res/BitmapFont.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -45,9 +46,12 @@ std::string fault(const h2d::Font& f) {
     if (f.size < 1 || f.size > kMost) return "size " + std::to_string(f.size) + " is outside 1 to 4096";
     if (f.lineHeight < 1 || f.lineHeight > kMost) return "line height " + std::to_string(f.lineHeight) + " is outside 1 to 4096";
     int drawn = 0;
-    for (auto& [code, glyph] : f.glyphs) {
+    std::vector<int> codes;  // the lowest fault is named
+    for (auto& [code, glyph] : f.glyphs) codes.push_back(code);
+    std::sort(codes.begin(), codes.end());
+    for (int code : codes) {
         if (!isCharacter(code)) return "glyph code " + std::to_string(code) + " is no character";
-        const h2d::Tile& t = *glyph->t;
+        const h2d::Tile& t = *f.glyphs.at(code)->t;
         int64_t x = int64_t(t.x) - f.tile->x, y = int64_t(t.y) - f.tile->y;
         if (x < 0 || y < 0 || t.width < 0 || t.height < 0 || x + t.width > f.tile->width || y + t.height > f.tile->height)
             return "glyph " + std::to_string(code) + " at " + std::to_string(x) + " " + std::to_string(y) + " " +

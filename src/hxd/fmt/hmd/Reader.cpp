@@ -290,7 +290,7 @@ void Reader::checkData(const Data& d) {
             for (size_t j = 0; j < m.skin->joints.size(); j++) {
                 const SkinJoint& joint = m.skin->joints[j];
                 checkPosition(joint.position, at + " joint " + std::to_string(j));
-                if (joint.bind >= 0) checkPosition(joint.transpos, at + " joint " + std::to_string(j) + " bind");
+                if (joint.transpos) checkPosition(*joint.transpos, at + " joint " + std::to_string(j) + " bind");
             }
         if (m.geometry >= int(d.geometries.size())) invalid(at + " geometry " + std::to_string(m.geometry));
         if (m.materials)
