@@ -23,6 +23,7 @@ tests=(
     PlayTestMenus.TheMerchantsListAsTheReadmeShowsIt
     PlayTestTitlePages.TouchPadPageScrollsAndFlipsTheDpadSwitch
     PlayTestSlideshow.ScenesShowTheirPictures
+    PlayTestSlideshow.TheEndingsScenesEachShowTheirCaptionAndNoPortraitBehindAnother
     PlayTestWindvalley.TheClimbWithItsScenery
     PlayTestHero3dAnims.TheClimbIn3DAsTheReadmeShowsIt
     PlayTestClimb3dLooks.TheClimbShowsItsBackdropVadidLandsBesideTheHeroAndNoRockFloats
@@ -54,7 +55,7 @@ pick PlayTestMenus.TheMerchantsListAsTheReadmeShowsIt-list merchant
 pick PlayTestTitlePages.TouchPadPageScrollsAndFlipsTheDpadSwitch-page touchpad
 pick PlayTestSlideshow.ScenesShowTheirPictures-forest intro-forest
 pick PlayTestSlideshow.ScenesShowTheirPictures-armies intro-armies
-pick PlayTestSlideshow.ScenesShowTheirPictures-ending ending
+pick PlayTestSlideshow.TheEndingsScenesEachShowTheirCaptionAndNoPortraitBehindAnother-second ending
 pick PlayTestWindvalley.TheClimbWithItsScenery-ledge styles/platform
 pick PlayTestHero3dAnims.TheClimbIn3DAsTheReadmeShowsIt-climb styles/platform3d
 pick PlayTestClimb3dLooks.TheClimbShowsItsBackdropVadidLandsBesideTheHeroAndNoRockFloats-vadid levels/climb3d

@@ -1,5 +1,6 @@
 #include "game/CloudSave.h"
 
+#include "hxd/RefusedWrites.h"
 #include "hxd/Save.h"
 
 #include "mobile/Cloud.h"
@@ -182,6 +183,6 @@ void CloudSave::mergeStates(const rt::Ref<State>& local, const rt::Ref<State>& c
     // Written to the slot it was merged into, whatever slot number the copy carries.
     auto written = hxd::Save::trySave(rt::Value(cloud), State::slotPath(slot));
     if (!written.refused.empty())
-        hxd::Save::tellRefused(hxd::Save::savePath(State::slotPath(slot)).utf8(),
-                               State::refusalLine(std::to_string(slot), written.refused), true);
+        hxd::RefusedWrites::tell(hxd::Save::savePath(State::slotPath(slot)).utf8(),
+                                 State::refusalLine(std::to_string(slot), written.refused), true);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/State.h"
+#include "hxd/RefusedWrites.h"
 #include "hxd/Save.h"
 #include "rt/Number.h"
 #include "rt/Error.h"
@@ -175,9 +176,9 @@ void GameProps::save() {
     try {
         auto written = hxd::Save::trySave(rt::Value(Props), path());
         if (!written.refused.empty())
-            hxd::Save::tellRefused(file, "Settings kept in memory only: Can't write " + file + ": " + written.refused);
+            hxd::RefusedWrites::tell(file, "Settings kept in memory only: Can't write " + file + ": " + written.refused);
     } catch (const rt::Error& e) {
-        hxd::Save::tellRefused(file, "Settings kept in memory only: " + e.message().utf8());
+        hxd::RefusedWrites::tell(file, "Settings kept in memory only: " + e.message().utf8());
     }
 }
 

@@ -25,6 +25,7 @@
 #include "hxd/Event.h"
 #include "hxd/Pad.h"
 #include "hxd/Res.h"
+#include "hxd/RefusedWrites.h"
 #include "hxd/Save.h"
 #include "hxd/SceneEvents.h"
 #include "hxd/fs/FileEntry.h"
@@ -880,9 +881,9 @@ void Input::savePresets() {
         try {
             auto written = hxd::Save::trySave(rt::Value(d), presetFile(d->inputStateIndex));
             if (!written.refused.empty())
-                hxd::Save::tellRefused(file, "Touch pad presets kept in memory only: Can't write " + file + ": " + written.refused);
+                hxd::RefusedWrites::tell(file, "Touch pad presets kept in memory only: Can't write " + file + ": " + written.refused);
         } catch (const rt::Error& e) {
-            hxd::Save::tellRefused(file, "Touch pad presets kept in memory only: " + e.message().utf8());
+            hxd::RefusedWrites::tell(file, "Touch pad presets kept in memory only: " + e.message().utf8());
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "logic/Logic.h"
 #include "game/GameProps.h"
 #include "game/Texts.h"
+#include "hxd/RefusedWrites.h"
 #include "hxd/Res.h"
 #include "mobile/FS.h"
 #include "mobile/Social.h"
@@ -500,7 +501,7 @@ bool State::saveGame(const rt::Ref<State>& s) {
     auto written = hxd::Save::trySaveText(text, PREFIX_SAVE_PATH + key);
     if (!written.refused.empty()) {
         std::string path = hxd::Save::savePath(PREFIX_SAVE_PATH + key).utf8();
-        hxd::Save::tellRefused(path, refusalLine(std::to_string(*s->saveIndex), written.refused), true);
+        hxd::RefusedWrites::tell(path, refusalLine(std::to_string(*s->saveIndex), written.refused), true);
         return false;
     }
     updateMainTimePlayed(s);

@@ -79,7 +79,11 @@ void File::replaceFile(const std::string& path, const void* data, size_t size) {
 
 int File::tryReplaceFile(const std::string& path, const void* data, size_t size) {
     std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The temporary name is this writer's own: whatever is left there (a write cut short, a stale
+    // link that would lead the bytes to another file) is removed, and the file is made anew,
+    // never through a link.
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
     const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
@@ -97,8 +101,24 @@ int File::tryReplaceFile(const std::string& path, const void* data, size_t size)
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
     if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err) ::unlink(tmp.c_str());
-    return err;
+    if (err) {
+        ::unlink(tmp.c_str());
+        return err;
+    }
+    // The rename is on disk once the folder is: without this a power cut may bring the old file
+    // back. The new content is in place whatever the folder's sync answers.
+    int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return 0;
+}
+
+std::string File::folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 }  // namespace hxd

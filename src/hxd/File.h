@@ -20,15 +20,18 @@ public:
     // regular file is refused (requireRegularOrAbsent).
     static void saveBytes(const rt::String& path, const rt::Ref<rt::Bytes>& bytes);
 
-    // Writes the bytes to "<path>.tmp", flushes them to disk and renames that over path, so a
-    // failure at any step (a full disk included) leaves the previous file as it was and no
-    // temporary behind. Fails with "Can't write <path>: <reason>".
+    // Writes the bytes to "<path>.tmp" (made anew: a link or a file left there is removed, never
+    // followed), flushes them to disk, renames that over path and flushes the folder, so a failure
+    // at any step (a full disk included) leaves the previous file as it was and no temporary
+    // behind, and a power cut after it keeps the new file. Fails with "Can't write <path>: <reason>".
     static void replaceFile(const std::string& path, const void* data, size_t size);
     // The same without raising: the error number of the failure, 0 once written.
     static int tryReplaceFile(const std::string& path, const void* data, size_t size);
     // Fails with "Can't write <path>: not a regular file" when path exists and is anything else
     // (a device, a pipe, a folder, a symbolic link): the rename would put a file in its place.
     static void requireRegularOrAbsent(const std::string& path);
+    // The folder of a path: "." for a bare name, "/" for a name at the root.
+    static std::string folderOf(const std::string& path);
 };
 
 }  // namespace hxd

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
 
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
 #include "hxd/File.h"
+#include "hxd/RefusedWrites.h"
 #include "rt/Class.h"
 #include "rt/Digest.h"
 #include "rt/Error.h"
@@ -234,85 +234,18 @@ void Save::writeFileAtomic(const std::string& path, const std::string& bytes) {
     if (!refused.empty()) rt::throwError(rt::Value(rt::String("Can't write " + path + ": " + refused)));
 }
 
-namespace {
-
-// The folder of a path: "." for a bare name.
-std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-bool within(const std::string& path, const std::string& folder) {
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              (folder.back() == '/' || path[folder.size()] == '/'));
-}
-
-std::set<std::string>& toldFiles() {
-    static std::set<std::string> s;
-    return s;
-}
-
-std::set<std::string>& toldFolders() {
-    static std::set<std::string> s;
-    return s;
-}
-
-}  // namespace
-
 std::string Save::tryWriteFile(const std::string& path, const std::string& bytes) {
     int err = File::tryReplaceFile(path, bytes.data(), bytes.size());
     // A folder of the path gone (removed while the game runs) or never made (a service's): made
     // now, and the cause is then why it cannot be.
     if (err == ENOENT) {
         errno = 0;
-        if (makeFolders(folderOf(path))) err = File::tryReplaceFile(path, bytes.data(), bytes.size());
+        if (makeFolders(File::folderOf(path))) err = File::tryReplaceFile(path, bytes.data(), bytes.size());
         else err = errno ? errno : ENOENT;
     }
     if (err) return std::strerror(err);
-    forgetRefused(path);
+    RefusedWrites::written(path);
     return "";
-}
-
-void Save::tellRefused(const std::string& path, const std::string& line, bool everyTime) {
-    // The nearest folder of the path that exists, and whether it takes new files.
-    std::string folder = folderOf(path);
-    struct stat st;
-    int statErr = 0;
-    while ((statErr = ::stat(folder.c_str(), &st) == 0 ? 0 : errno) != 0 && (statErr == ENOENT || statErr == ENOTDIR) &&
-           folderOf(folder) != folder)
-        folder = folderOf(folder);
-    std::string cause;
-    if (statErr == 0 && !S_ISDIR(st.st_mode)) {
-        cause = "not a folder";
-    } else if (statErr == 0 && ::access(folder.c_str(), W_OK | X_OK) != 0) {
-        int why = errno;
-        cause = std::strerror(why);
-        // Up to the highest folder refusing the same way on the same disk: one line for a
-        // read-only documents folder and the service folders inside it.
-        for (std::string up = folderOf(folder); up != folder; up = folderOf(folder)) {
-            struct stat su;
-            if (::stat(up.c_str(), &su) != 0 || su.st_dev != st.st_dev || ::access(up.c_str(), W_OK | X_OK) == 0 ||
-                errno != why)
-                break;
-            folder = up;
-        }
-    }
-    if (!cause.empty()) {
-        for (auto& told : toldFolders())
-            if (within(folder, told)) return;
-        toldFolders().insert(folder);
-        rt::log::warning("Can't write in " + folder + ": " + cause + "; the files there keep their last content");
-        return;
-    }
-    if (!toldFiles().insert(path).second && !everyTime) return;
-    rt::log::warning(line);
-}
-
-void Save::forgetRefused(const std::string& path) {
-    toldFiles().erase(path);
-    // A file written in a folder: that folder takes writes again (one inside it proves nothing of it).
-    toldFolders().erase(folderOf(path));
 }
 
 std::vector<std::string> Save::removeStrayTemporaries(const std::string& folder) {

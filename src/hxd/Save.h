@@ -74,13 +74,8 @@ public:
     static FileRead readFileChecked(const std::string& path);
     static void writeFileAtomic(const std::string& path, const std::string& bytes);
     // The same without raising: the cause when the disk refused the write, else empty. A missing
-    // folder of the path is made first.
+    // folder of the path is made first. A write that succeeds is told to RefusedWrites.
     static std::string tryWriteFile(const std::string& path, const std::string& bytes);
-    // Tells a write the disk refused (a read-only or full disk, a file in a folder's place), on the
-    // error output: `line`, which names the file and the cause, once until a write of that file
-    // succeeds again (every time with `everyTime`). Where the file's folder itself refuses writes,
-    // one line says so for the folder, once, in place of the lines of every file in it.
-    static void tellRefused(const std::string& path, const std::string& line, bool everyTime = false);
     // Creates a folder and its parents; false when that fails.
     static bool makeFolders(const std::string& path);
     // Removes the "NAME.sav.tmp" files (regular files) of a folder: what a write cut short by a
@@ -93,8 +88,6 @@ public:
 private:
     // Files found damaged in this run, with where each was set aside (empty: it could not be).
     static std::map<std::string, std::string>& damagedFiles();
-    // A file written again: its refusal, and its own folder's, are told anew the next time.
-    static void forgetRefused(const std::string& path);
 };
 
 }  // namespace hxd

@@ -557,17 +557,34 @@ bool Level::hasSight(ent::Entity* e, double x1, double y1, double z1, double x2,
 
 // ---- triggers
 
+namespace level_triggers {
+namespace {
+
+// Whether a trigger holds the point's cell, as the triggers fire: truncated, so -0.5 counts as
+// column 0.
+bool holds(const Trigger& t, double x, double y) {
+    int32_t cx = rt::truncToInt(x), cy = rt::truncToInt(y);
+    return t.x <= cx && cx < t.x + t.width && t.y <= cy && cy < t.y + t.height;
+}
+
+}  // namespace
+}  // namespace level_triggers
+
+bool Level::entersExit(double x0, double y0, double x1, double y1) const {
+    for (auto& t : triggers)
+        if (t && (t->is(Action::Goto) || t->is(Action::Goto2)) && level_triggers::holds(*t, x1, y1) &&
+            !level_triggers::holds(*t, x0, y0))
+            return true;
+    return false;
+}
+
 void Level::checkTriggers() {
     if (!game) return;
     // A trigger's script may change the level: this one is then disposed, and the rest of its
     // triggers are not checked.
     rt::Ref<Level> keep(this);
     Game* g = game;
-    auto inside = [](const Trigger& t, const ent::Entity& e) {
-        // Truncated, so -0.5 counts as column 0.
-        int32_t cx = rt::truncToInt(e.sprite->x), cy = rt::truncToInt(e.sprite->y);
-        return t.x <= cx && cx < t.x + t.width && t.y <= cy && cy < t.y + t.height;
-    };
+    auto inside = [](const Trigger& t, const ent::Entity& e) { return level_triggers::holds(t, e.sprite->x, e.sprite->y); };
     for (size_t i = 0; i < triggers.size(); i++) {
         if (g->level.get() != this) return;
         rt::Ref<Trigger> t = triggers[i];

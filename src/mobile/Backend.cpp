@@ -9,6 +9,7 @@
 
 #include "hxd/CommandLine.h"
 #include "hxd/ResourceFolder.h"
+#include "hxd/RefusedWrites.h"
 #include "hxd/Save.h"
 #include "rt/Error.h"
 #include "rt/Log.h"
@@ -169,7 +170,7 @@ void Backend::kvsSynchronize() {
     auto& m = kvs();
     std::string refused = writeMapFile(kvsFile_, m);
     if (!refused.empty())
-        hxd::Save::tellRefused(kvsFile_, "Cloud store kept in memory only: Can't write " + kvsFile_ + ": " + refused);
+        hxd::RefusedWrites::tell(kvsFile_, "Cloud store kept in memory only: Can't write " + kvsFile_ + ": " + refused);
 }
 
 std::string Backend::recordFolder() { return serviceFolder("cloud") + "/records"; }
@@ -202,7 +203,7 @@ std::string Backend::reportAchievement(const std::string& id, double percent) {
     // reports its unlocked ones again at the next start).
     std::string refused = writeMapFile(file, m);
     if (!refused.empty())
-        hxd::Save::tellRefused(file, "Achievements kept in memory only: Can't write " + file + ": " + refused);
+        hxd::RefusedWrites::tell(file, "Achievements kept in memory only: Can't write " + file + ": " + refused);
     return "";
 }
 

@@ -241,15 +241,17 @@ TEST(ToolErrors, OutputsThatAreNotRegularFilesAreRefused) {
     }
 }
 
-// A write that fails (the temporary file leads to a full device) fails the tool, and the file
-// written before stays whole.
+// A write that fails (the disk refusing the bytes, as a full one does: a file size limit of 0 on
+// the tool) fails the tool, and the file written before stays whole, with no
+// temporary file beside it. A link left at the temporary name is removed, never followed: the
+// next write lands and the link's target keeps its content.
 TEST(ToolErrors, AFailedWriteKeepsThePreviousFile) {
     if (!toolsKnown()) FAIL() << test::kNeedsEnv;
-    if (!stdfs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     Scratch s;
     stdfs::create_directories(s.path / "in");
     s.write("in/a.txt", std::string(100000, 'a'));
     std::string fbx = s.write("panel.fbx", sampleFbx());
+    std::string target = s.write("target", "kept");
     struct Row {
         const char* tool;
         std::string args;
@@ -264,11 +266,20 @@ TEST(ToolErrors, AFailedWriteKeepsThePreviousFile) {
         ASSERT_EQ(first.status, 0) << r.tool << ": " << first.out;
         std::string before = read(r.out);
         ASSERT_FALSE(before.empty());
-        stdfs::create_symlink("/dev/full", r.out + ".tmp");
-        auto full = test::runTool(r.tool, r.args);
+        auto full = test::runCommand("trap '' XFSZ; ulimit -f 0; " + std::string(std::getenv("QV_TOOLS")) + "/" + r.tool +
+                                     " " + r.args + " 2>&1");
         EXPECT_EQ(full.status, 1) << r.tool << ": " << full.out;
-        EXPECT_EQ(full.out, std::string(r.tool) + ": Can't write " + r.out + ": No space left on device\n") << r.tool;
+        EXPECT_EQ(full.out, std::string(r.tool) + ": Can't write " + r.out + ": File too large\n") << r.tool;
         EXPECT_EQ(read(r.out), before) << r.tool;
+        EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(r.out + ".tmp"))) << r.tool;
+
+        stdfs::remove(r.out);
+        stdfs::create_symlink(target, r.out + ".tmp");
+        auto linked = test::runTool(r.tool, r.args);
+        EXPECT_EQ(linked.status, 0) << r.tool << ": " << linked.out;
+        EXPECT_EQ(read(r.out), before) << r.tool;
+        EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(r.out))) << r.tool;
+        EXPECT_EQ(read(target), "kept") << r.tool;
         EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(r.out + ".tmp"))) << r.tool;
     }
 }

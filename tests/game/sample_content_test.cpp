@@ -1241,6 +1241,55 @@ TEST_F(SampleContent, NothingAPlayerNeedsLiesUnderTheHudPanelsInATopDownLevelsCo
     EXPECT_TRUE(faults.empty()) << faults.size() << " under the HUD's panels:" << all;
 }
 
+// The cells of a trigger, inside its level.
+std::vector<size_t> triggerCells(const Value& row, const Value& t) {
+    int width = member(row, "width").toInt(), height = member(row, "height").toInt();
+    int x0 = member(t, "x").toInt(), y0 = member(t, "y").toInt();
+    std::vector<size_t> out;
+    for (int y = std::max(0, y0); y < y0 + member(t, "height").toInt() && y < height; y++)
+        for (int x = std::max(0, x0); x < x0 + member(t, "width").toInt() && x < width; x++) out.push_back(size_t(x + y * width));
+    return out;
+}
+
+// The cells a hero cannot walk into: a Full tile (or a placed object's), unless the collision
+// layer says otherwise; or the layer's Full.
+std::vector<bool> blockedCells(const Value& row, const std::vector<Value>& collideRows) {
+    size_t cells = size_t(member(row, "width").toInt() * member(row, "height").toInt());
+    auto solid = solidCells(row, true);
+    std::vector<bool> blocked(cells);
+    for (size_t k = 0; k < cells; k++) blocked[k] = k < solid.size() && !solid[k].empty();
+    String collide = member(row, "collide").asString();
+    if (collide.length() > 0) {
+        auto kinds = cdb::Types::decodeLayer(collide, collideRows);
+        for (size_t k = 0; k < kinds.size() && k < cells; k++) {
+            std::string id = text(member(kinds[k], "id"));
+            if (!id.empty() && id != "No") blocked[k] = id == "Full";
+        }
+    }
+    return blocked;
+}
+
+// The cells a hero walks to from the cells `todo` through free ones; a door's cell is reached but
+// not walked on from (he leaves there).
+std::vector<bool> walkFrom(const Value& row, const std::vector<bool>& blocked, std::vector<size_t> todo,
+                           const std::vector<bool>& door) {
+    int width = member(row, "width").toInt(), height = member(row, "height").toInt();
+    std::vector<bool> reached(blocked.size());
+    while (!todo.empty()) {
+        size_t k = todo.back();
+        todo.pop_back();
+        if (k >= reached.size() || reached[k] || blocked[k]) continue;
+        reached[k] = true;
+        int x = int(k) % width, y = int(k) / width;
+        if (door[k]) continue;
+        if (x > 0) todo.push_back(k - 1);
+        if (x + 1 < width) todo.push_back(k + 1);
+        if (y > 0) todo.push_back(k - size_t(width));
+        if (y + 1 < height) todo.push_back(k + size_t(width));
+    }
+    return reached;
+}
+
 // The 2D view stops at a level's edges and is pushed out of its ScrollStop triggers, so a hero
 // standing in a cell at one of them would show part of his figure (half a cell wider than his
 // feet on each side, a cell taller) off the screen. In every 2D top-down variant, no cell the hero
@@ -1256,52 +1305,26 @@ TEST_F(SampleContent, NoCellAHeroWalksToLiesAtTheEdgeOfTheViewOrUnderACrownDrawn
         std::string name = level + "." + std::to_string(time);
         int width = member(row, "width").toInt(), height = member(row, "height").toInt();
         size_t cells = size_t(width * height);
-        // Blocked: a Full tile, unless the collision layer says otherwise; or the layer's Full.
-        auto solid = solidCells(row, true);
-        std::vector<bool> blocked(cells);
-        for (size_t k = 0; k < cells; k++) blocked[k] = k < solid.size() && !solid[k].empty();
-        String collide = member(row, "collide").asString();
-        if (collide.length() > 0) {
-            auto kinds = cdb::Types::decodeLayer(collide, collideRows);
-            for (size_t k = 0; k < kinds.size() && k < cells; k++) {
-                std::string id = text(member(kinds[k], "id"));
-                if (!id.empty() && id != "No") blocked[k] = id == "Full";
-            }
-        }
         std::vector<bool> unseen(cells), door(cells);
         std::vector<size_t> todo;
         for (auto& t : items(member(row, "triggers"))) {
             auto action = items(member(t, "action"));
             int a = action.empty() ? -1 : action[0].toInt();
-            int x0 = member(t, "x").toInt(), y0 = member(t, "y").toInt();
-            for (int y = y0; y < y0 + member(t, "height").toInt() && y < height; y++)
-                for (int x = x0; x < x0 + member(t, "width").toInt() && x < width; x++) {
-                    if (x < 0 || y < 0) continue;
-                    size_t k = size_t(x + y * width);
-                    if (a == Action::ScrollStop) unseen[k] = true;
-                    if (a == Action::Goto || a == Action::Goto2) door[k] = true;
-                    if (a == Action::Anchor) todo.push_back(k);
-                }
+            for (size_t k : triggerCells(row, t)) {
+                if (a == Action::ScrollStop) unseen[k] = true;
+                if (a == Action::Goto || a == Action::Goto2) door[k] = true;
+                if (a == Action::Anchor) todo.push_back(k);
+            }
         }
         auto atEdge = [&](int x, int y) {
             auto out = [&](int i, int j) { return i < 0 || j < 0 || i >= width || j >= height || unseen[size_t(i + j * width)]; };
             return out(x, y) || out(x - 1, y) || out(x + 1, y) || out(x, y - 1) || out(x, y + 1);
         };
-        std::vector<bool> reached(cells);
+        std::vector<bool> reached = walkFrom(row, blockedCells(row, collideRows), todo, door);
         std::set<std::string> met;
-        while (!todo.empty()) {
-            size_t k = todo.back();
-            todo.pop_back();
-            if (reached[k] || blocked[k]) continue;
-            reached[k] = true;
-            int x = int(k) % width, y = int(k) / width;
-            if (door[k]) continue;
-            if (atEdge(x, y)) met.insert(std::to_string(x) + "," + std::to_string(y));
-            if (x > 0) todo.push_back(k - 1);
-            if (x + 1 < width) todo.push_back(k + 1);
-            if (y > 0) todo.push_back(k - size_t(width));
-            if (y + 1 < height) todo.push_back(k + size_t(width));
-        }
+        for (size_t k = 0; k < cells; k++)
+            if (reached[k] && !door[k] && atEdge(int(k) % width, int(k) / width))
+                met.insert(std::to_string(int(k) % width) + "," + std::to_string(int(k) / width));
         if (!met.empty()) {
             std::string list;
             for (auto& c : met) list += " " + c;
@@ -1323,6 +1346,348 @@ TEST_F(SampleContent, NoCellAHeroWalksToLiesAtTheEdgeOfTheViewOrUnderACrownDrawn
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << all;
+}
+
+}  // namespace sample_content_test
+
+namespace sample_content_test {
+
+namespace {
+
+using hscript::Expr;
+using hscript::ExprKind;
+
+// The string an expression is, "" for any other.
+std::string constText(const hscript::ExprRef& e) {
+    if (e && e->kind == ExprKind::EParent) return constText(e->e1);
+    return e && e->kind == ExprKind::EConst && e->value.isString() ? e->value.asString().utf8() : "";
+}
+
+// The name a call calls ("hero.talk" for a method), "" for no plain name.
+std::string calleeOf(const Expr& call) {
+    const Expr* f = call.e1.get();
+    if (!f) return "";
+    if (f->kind == ExprKind::EIdent) return f->name.utf8();
+    if (f->kind == ExprKind::EField && f->e1 && f->e1->kind == ExprKind::EIdent) return f->e1->name.utf8() + "." + f->name.utf8();
+    return "";
+}
+
+// Calls `visit` on every node of `e`; into the functions it makes only with `inner` (their returns
+// are theirs, their effects may be the handler's: a monster's death that sets the flag).
+template <class Visit>
+void eachNode(const hscript::ExprRef& e, Visit& visit, bool inner = false) {
+    if (!e) return;
+    visit(*e);
+    if (e->kind == ExprKind::EFunction && !inner) return;
+    for (auto* c : {&e->e1, &e->e2, &e->e3}) eachNode(*c, visit, inner);
+    for (auto& c : e->list) eachNode(c, visit, inner);
+    for (auto& f : e->fields) eachNode(f.e, visit, inner);
+    for (auto& c : e->cases) {
+        for (auto& v : c.values) eachNode(v, visit, inner);
+        eachNode(c.expr, visit, inner);
+    }
+}
+
+// Reads an event handler of a level script way by way (each branch of its ifs): a way that ends
+// (by a return or at the handler's end) on a condition having only said lines declines the event,
+// which has fired once and is gone, unless the condition holds for good (a flag set: flags stay
+// set) or is that the handler's own effect is done (a variable it sets true, a field it sets false
+// tested as not set), or the handler armed itself again on the way (`setEvent` with its own name,
+// or a function of the script that calls `setEvent`, given that name).
+struct HandlerReader {
+    std::string event;
+    std::set<std::string> rearmers;  // the script's functions that call setEvent
+    std::set<std::string> trueVars, falseFields;  // what the handler sets
+    std::set<int> declines;          // the lines where a way declines
+
+    struct Way {
+        bool armed = false, effect = false;
+        hscript::ExprRef guard;  // the last condition the way went through, taken as `taken`
+        bool taken = true;
+    };
+
+    void readEffects(const hscript::ExprRef& body) {
+        auto visit = [this](const Expr& n) {
+            if (n.kind == ExprKind::EBinop && n.name.utf8() == "=" && n.e1 && n.e2 && n.e2->kind == ExprKind::EIdent) {
+                bool value = n.e2->name.utf8() == "true";
+                if (n.e1->kind == ExprKind::EIdent && value) trueVars.insert(n.e1->name.utf8());
+                if (n.e1->kind == ExprKind::EField && n.e1->e1 && n.e1->e1->kind == ExprKind::EIdent && !value)
+                    falseFields.insert(n.e1->e1->name.utf8() + "." + n.e1->name.utf8());
+            }
+        };
+        eachNode(body, visit, true);
+    }
+    bool rearms(const hscript::ExprRef& statement) const {
+        bool found = false;
+        auto visit = [&](const Expr& n) {
+            if (n.kind != ExprKind::ECall || n.list.empty() || constText(n.list[0]) != event) return;
+            std::string c = calleeOf(n);
+            found = found || c == "setEvent" || rearmers.count(c);
+        };
+        eachNode(statement, visit);
+        return found;
+    }
+    // A statement that does more than say a line, wait or arm the event again.
+    bool acts(const hscript::ExprRef& statement) const {
+        bool found = false;
+        auto visit = [&](const Expr& n) {
+            static const std::set<std::string> assigns = {"=", "+=", "-=", "*=", "/=", "++", "--"};
+            if ((n.kind == ExprKind::EBinop || n.kind == ExprKind::EUnop) && assigns.count(n.name.utf8())) found = true;
+            if (n.kind != ExprKind::ECall) return;
+            std::string c = calleeOf(n), last = c.substr(c.rfind('.') + 1);
+            static const std::set<std::string> says = {"talk", "announce", "tuto", "wait", "waitUntil", "async", "sync", "setEvent"};
+            if (!says.count(last) && !rearmers.count(c) && last.rfind("has", 0) != 0) found = true;
+        };
+        eachNode(statement, visit);
+        return found;
+    }
+    // Whether `cond`, taken as `taken`, says the handler's effect is done.
+    bool done(const hscript::ExprRef& cond, bool taken) const {
+        if (!cond) return false;
+        const Expr& c = *cond;
+        if (c.kind == ExprKind::EParent) return done(c.e1, taken);
+        if (c.kind == ExprKind::EUnop && c.name.utf8() == "!") return done(c.e1, !taken);
+        if (c.kind == ExprKind::EBinop && c.name.utf8() == (taken ? "||" : "&&")) return done(c.e1, taken) && done(c.e2, taken);
+        if (c.kind == ExprKind::EIdent) return taken && trueVars.count(c.name.utf8());
+        if (c.kind == ExprKind::EField && c.e1 && c.e1->kind == ExprKind::EIdent)
+            return !taken && falseFields.count(c.e1->name.utf8() + "." + c.name.utf8());
+        if (c.kind == ExprKind::ECall && taken) return calleeOf(c) == "hasFlag" || calleeOf(c) == "hasHeroFlag";
+        return false;
+    }
+    void end(const Way& w, int line) {
+        if (w.guard && !w.armed && !w.effect && !done(w.guard, w.taken)) declines.insert(line);
+    }
+    // Follows a way through `todo` (statements still to run, the next last).
+    void walk(std::vector<hscript::ExprRef> todo, Way w, int lastLine) {
+        while (!todo.empty()) {
+            hscript::ExprRef e = todo.back();
+            todo.pop_back();
+            if (!e) continue;
+            if (e->kind == ExprKind::EBlock) {
+                for (auto it = e->list.rbegin(); it != e->list.rend(); ++it) todo.push_back(*it);
+                continue;
+            }
+            if (e->kind == ExprKind::EIf) {
+                for (bool taken : {true, false}) {
+                    auto next = todo;
+                    next.push_back(taken ? e->e2 : e->e3);
+                    Way branch = w;
+                    branch.guard = e->e1, branch.taken = taken;
+                    walk(next, branch, lastLine);
+                }
+                return;
+            }
+            if (e->kind == ExprKind::EReturn) return end(w, e->line);
+            if (e->kind == ExprKind::EFunction) continue;
+            w.armed = w.armed || rearms(e);
+            w.effect = w.effect || acts(e);
+        }
+        end(w, lastLine);
+    }
+};
+
+}  // namespace
+
+// An event trigger fires once: the runner takes its handler away before calling it. So a level
+// script's event handler that returns on a condition before its effect (the past forest's trunk,
+// met before Deza has joined) must arm itself again on that way, or the effect never comes; a
+// return because its effect is done, or on a flag set, needs nothing. Every event trigger of every level of
+// the sample is read against its level script's handler.
+TEST_F(SampleContent, AnEventHandlerThatDeclinesArmsItselfAgain) {
+    std::vector<std::string> faults;
+    int handlers = 0;
+    std::set<std::string> seen;
+    for (auto& row : Data::levelData->all->items) {
+        std::string script = std::string("extra/script/") + PERIODS[member(row, "time").toInt() & 3] + "/" +
+                             text(member(row, "level")) + ".js";
+        if (!fs::exists(fs::path(out) / script)) continue;
+        hscript::Parser parser;
+        hscript::ExprRef tree = parser.parseString(String(bytesOf(fs::path(out) / script)));
+        std::map<std::string, hscript::ExprRef> functions;
+        std::set<std::string> rearmers;
+        for (auto& e : tree->kind == ExprKind::EBlock ? tree->list : std::vector<hscript::ExprRef>{tree}) {
+            if (e->kind != ExprKind::EFunction || e->name.isNull()) continue;
+            functions[e->name.utf8()] = e;
+            bool sets = false;
+            auto visit = [&](const Expr& n) { sets = sets || (n.kind == ExprKind::ECall && calleeOf(n) == "setEvent"); };
+            eachNode(e->e1, visit);
+            if (sets) rearmers.insert(e->name.utf8());
+        }
+        for (auto& t : items(member(row, "triggers"))) {
+            auto action = items(member(t, "action"));
+            if (action.empty() || action[0].toInt() != Action::Event) continue;
+            std::string event = text(action[1]);
+            auto f = functions.find("on_" + event);
+            if (f == functions.end() || !seen.insert(script + " " + event).second) continue;
+            HandlerReader reader;
+            reader.event = event;
+            reader.rearmers = rearmers;
+            reader.readEffects(f->second->e1);
+            int last = 0;
+            auto lastLine = [&](const Expr& n) { last = std::max(last, n.line); };
+            eachNode(f->second->e1, lastLine);
+            reader.walk({f->second->e1}, HandlerReader::Way{}, last);
+            for (int line : reader.declines)
+                faults.push_back(script + ":" + std::to_string(line) + ": on_" + event + " declines and is gone");
+            handlers++;
+        }
+    }
+    EXPECT_GE(handlers, 40);
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " handlers that decline for good:" << all;
+}
+
+// A player may take any door he walks to from where a level puts him (its anchors), whatever the
+// story says; arriving saves the slot. So each such door of a level the story reaches (a chapter
+// step's, or behind doors from one) leads to a place from whose arrival a door he walks to leads
+// back to the level he came from (a door of the map, or a trigger whose script goes there), unless
+// the door is closed (behind a wall of the collision layer, which the story's flag opens) or is
+// the story's own way on (from a chapter step's level to the next step's): a door taken too early
+// is no trap kept in the save. On the way back the cells the level's script opens count as open
+// (he came in through them, a gate once passed). The top-down variants and the world maps (whose
+// doors are taken by confirm) are walked; a side view is not (its jumps and falls are no walk
+// between free cells).
+TEST_F(SampleContent, EveryDoorAPlayerWalksToLeadsToAPlaceWithAWayBack) {
+    std::vector<Value> collideRows = Data::collide->all->items;
+    auto walked = [](const Value& row) {
+        Value entry = Data::levelEntry->resolve(member(row, "level"), true);
+        int kind = entry.isNull() ? -1 : member(entry, "kind").toInt();
+        return kind == Game::TopDown || kind == Game::WorldMap;
+    };
+    auto scriptOf = [&](const Value& row) {
+        fs::path script = fs::path(out) / "extra/script" / PERIODS[member(row, "time").toInt() & 3] /
+                          (text(member(row, "level")) + ".js");
+        hscript::Parser parser;
+        return fs::exists(script) ? parser.parseString(String(bytesOf(script))) : hscript::ExprRef();
+    };
+    // The script's functions by name, and the levels each sends the hero to (`goto`, `teleport`).
+    auto leadsOf = [](const hscript::ExprRef& tree) {
+        std::map<std::string, std::set<std::string>> out;
+        if (!tree) return out;
+        for (auto& e : tree->kind == ExprKind::EBlock ? tree->list : std::vector<hscript::ExprRef>{tree}) {
+            if (e->kind != ExprKind::EFunction || e->name.isNull()) continue;
+            auto& to = out[e->name.utf8()];
+            auto visit = [&](const Expr& n) {
+                if (n.kind == ExprKind::ECall && !n.list.empty() && (calleeOf(n) == "goto" || calleeOf(n) == "teleport"))
+                    to.insert(constText(n.list[0]));
+            };
+            eachNode(e->e1, visit, true);
+        }
+        return out;
+    };
+    // The cells a level's script opens (`setCollide(x, y, w, h, "No")`, on the story's flags).
+    auto openedBy = [&](const Value& row, const hscript::ExprRef& tree) {
+        std::vector<bool> open(size_t(member(row, "width").toInt() * member(row, "height").toInt()));
+        auto visit = [&](const Expr& n) {
+            if (n.kind != ExprKind::ECall || calleeOf(n) != "setCollide" || n.list.size() != 5 || constText(n.list[4]) != "No") return;
+            int v[4] = {0, 0, 0, 0};
+            for (int i = 0; i < 4; i++) {
+                auto& x = n.list[size_t(i)];
+                if (!x || x->kind != ExprKind::EConst || !x->value.isNumber()) return;
+                v[i] = x->value.toInt();
+            }
+            auto rect = create<Anon>();
+            rect->set(String("x"), v[0]), rect->set(String("y"), v[1]), rect->set(String("width"), v[2]), rect->set(String("height"), v[3]);
+            for (size_t k : triggerCells(row, Value(rect))) open[k] = true;
+        };
+        eachNode(tree, visit, true);
+        return open;
+    };
+    struct Door {
+        std::string to;
+        std::vector<std::string> anchors;  // where it puts the hero
+    };
+    // The doors a hero walks to in `row` from its anchor `from` (from every anchor when empty);
+    // `back`: also through the cells its script opens, and its triggers whose script leads away.
+    auto doorsReached = [&](const Value& row, const std::string& from, bool back) {
+        size_t cells = size_t(member(row, "width").toInt() * member(row, "height").toInt());
+        hscript::ExprRef tree = back ? scriptOf(row) : hscript::ExprRef();
+        auto leads = leadsOf(tree);
+        std::vector<Door> all;
+        std::vector<std::vector<size_t>> cellsOf;
+        std::vector<size_t> todo;
+        for (auto& t : items(member(row, "triggers"))) {
+            auto action = items(member(t, "action"));
+            int a = action.empty() ? -1 : action[0].toInt();
+            if (a == Action::Anchor && (from.empty() || text(action[1]) == from))
+                for (size_t k : triggerCells(row, t)) todo.push_back(k);
+            Door d;
+            if (a == Action::Goto) d = {text(action[1]), {text(action[2])}};
+            else if (a == Action::Goto2) d = {text(action[1]), {text(action[3]), text(action[4])}};
+            else if (a == Action::Custom || a == Action::Event || a == Action::Action_) {
+                auto f = leads.find((a == Action::Action_ ? "act_" : "on_") + text(action[1]));
+                if (f == leads.end()) continue;
+                for (auto& to : f->second) {
+                    all.push_back({to, {}});
+                    cellsOf.push_back(triggerCells(row, t));
+                }
+                continue;
+            } else
+                continue;
+            all.push_back(d);
+            cellsOf.push_back(triggerCells(row, t));
+        }
+        std::vector<bool> door(cells);
+        for (auto& c : cellsOf)
+            for (size_t k : c) door[k] = true;
+        auto blocked = blockedCells(row, collideRows);
+        if (back) {
+            auto open = openedBy(row, tree);
+            for (size_t k = 0; k < cells; k++) blocked[k] = blocked[k] && !open[k];
+        }
+        auto reached = walkFrom(row, blocked, todo, door);
+        std::vector<Door> out;
+        for (size_t i = 0; i < all.size(); i++)
+            if (std::any_of(cellsOf[i].begin(), cellsOf[i].end(), [&](size_t k) { return reached[k]; })) out.push_back(all[i]);
+        return out;
+    };
+    // The story's places (by level and period), each step's way on to the next, and what doors
+    // reach from them.
+    using Place = std::pair<std::string, int>;
+    std::set<std::pair<Place, Place>> storyWay;
+    std::set<Place> story;
+    std::vector<Place> todo;
+    for (int k = int(Step::Intro); k <= int(Step::End); k++) {
+        Ref<State> st = State::get(Step(k));
+        Place at{st->currentLevel.utf8(), st->currentTime.value_or(0)};
+        if (!todo.empty()) storyWay.insert({todo.back(), at});
+        todo.push_back(at);
+    }
+    while (!todo.empty()) {
+        Place at = todo.back();
+        todo.pop_back();
+        Value row = variant(at.first, at.second);
+        if (row.isNull() || !story.insert(at).second) continue;
+        for (auto& t : items(member(row, "triggers"))) {
+            auto action = items(member(t, "action"));
+            if (!action.empty() && (action[0].toInt() == Action::Goto || action[0].toInt() == Action::Goto2))
+                todo.push_back({text(action[1]), at.second});
+        }
+    }
+    std::vector<std::string> faults;
+    int doors = 0;
+    for (auto& place : story) {
+        const std::string level = place.first;
+        const int time = place.second;
+        Value row = variant(level, time);
+        if (!walked(row)) continue;
+        for (auto& d : doorsReached(row, "", false)) {
+            Value target = variant(d.to, time);
+            if (target.isNull()) continue;  // named by EveryDoorNamesALevelAndAnAnchorOfItsVariant
+            doors++;
+            if (!walked(target) || storyWay.count({{level, time}, {d.to, time}})) continue;
+            for (auto& anchor : d.anchors) {
+                auto back = doorsReached(target, anchor, true);
+                if (std::none_of(back.begin(), back.end(), [&](const Door& b) { return b.to == level; }))
+                    faults.push_back(level + "." + std::to_string(time) + " -> " + d.to + ":" + anchor + ": no door back");
+            }
+        }
+    }
+    EXPECT_GE(doors, 20);
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " doors without a way back:" << all;
 }
 
 }  // namespace sample_content_test

@@ -1,6 +1,7 @@
 #include "state_fixture.h"
 
 #include <unistd.h>
+#include "hxd/RefusedWrites.h"
 #include "rt/MainLoop.h"
 #include "rt/Trace.h"
 
@@ -26,6 +27,7 @@ void StateTest::SetUp() {
     mobile::Cloud::reset();
     mobile::Social::reset();
     CloudSave::reset();
+    hxd::RefusedWrites::reset();
     SaveTools::save = nullptr;
     GameProps::resetProps();
     State::currentLang = rt::String();

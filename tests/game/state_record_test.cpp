@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "state_fixture.h"
+#include "rt/Log.h"
 
 namespace state_record_test {
 
@@ -240,6 +241,34 @@ TEST_F(StateTest, SavingASlotWritesFileCloudAndPlayTime) {
     EXPECT_EQ(platform->kvsWrites, writes);
     EXPECT_FALSE(std::filesystem::exists(docs() + "/Qornval2null.sav"));
     EXPECT_FALSE(platform->kvsData("Qornval2null").has_value());
+}
+
+// A slot the disk refuses is told at each save (each one is progress the slot does not keep);
+// the settings once, until they are written again.
+TEST_F(StateTest, ARefusedSlotIsToldAtEachSaveTheSettingsOnce) {
+    static std::vector<std::string> lines;
+    lines.clear();
+    auto seen = rt::log::warningSeen;
+    rt::log::warningSeen = [](const std::string& line) { lines.push_back(line); };
+    std::filesystem::create_directory(slotFile(1));
+    std::filesystem::create_directory(docs() + "/props.sav");
+    Ref<State> s = rt::create<State>();
+    s->saveIndex = 1;
+    for (int i = 0; i < 3; i++) {
+        s->playTime = 10 + i;
+        EXPECT_FALSE(State::saveGame(s));
+        GameProps::Props->set("sfxVolume", i);
+        GameProps::save();
+    }
+    rt::log::warningSeen = seen;
+    int slot = 0, settings = 0;
+    for (auto& l : lines) {
+        slot += l == "Can't save slot 1 (" + slotFile(1) + "): Is a directory; the slot keeps its last save";
+        settings += l.rfind("Settings kept in memory only: Can't write " + docs() + "/props.sav: ", 0) == 0;
+    }
+    EXPECT_EQ(slot, 3);
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(lines.size(), 4u);
 }
 
 TEST_F(StateTest, ChecksummedFiles) {

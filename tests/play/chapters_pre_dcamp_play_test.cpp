@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ent/HeroApi.h"
+#include "ent/MonsterSlot.h"
 #include "ent/active/CheckPoint.h"
 #include "ent/active/Pushables.h"
 #include "ent/p/Hero.h"
@@ -579,33 +580,60 @@ TEST(PlayTestAdventure, ANewPlayerArrivesInThePassWithAMomentToActAndWalksOn) {
 }
 
 
-// The opening by keys alone, as a player first meets the game: the title's logos, "New game", the
-// empty first slot and the first mode; the yard's cutscene read; woken in the house, Deza's sword
-// and key taken; out of the door into the first village (the walk on to the forest is the chapter
-// "Village"'s case). Nothing is placed: the keys steer the hero from what the screen shows (his
-// position).
-TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheVillage) {
+// The story's first chapters by keys alone, as a player first meets the game on a fresh profile:
+// the title's logos, "New game", the empty first slot and the first mode; the yard's cutscene
+// read; woken in the house, Deza's sword and key taken; out of the door into the first village,
+// its old stone leant on and east to the forest; the plate in the glade, the time pad into the
+// past, where the first step west from the pad meets the fallen trunk before Deza has joined ("Too
+// heavy for one"); Deza woken by the road and her lines read; then back east, where the two of
+// them push the trunk, and on into the mountain pass. Nothing is placed: the keys steer the hero
+// from what the screen shows (his position).
+TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheMountainPass) {
     constexpr int MENU = 660;  // the logos, the game logo and the flash are over by then
-    const int frames = MENU + 1600;
+    const int frames = MENU + 6000;
     Scenario s;
     s.throughTitle().screen(480, 270).frames(frames).watch("level", chapters::levelWatch).watch("hero", heroWatch);
     s.watch("leg", [] { return std::to_string(route.at); });
     s.watch("short", [] { return chapters::shortOf(Step::Village); });
+    s.watch("shortPass", [] { return chapters::shortOf(Step::MPass); });
+    s.watch("text", [] {
+        if (Game* g = game(); g && g->ui)
+            for (auto& w : g->ui->windows)
+                if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) return d->text.utf8();
+        return std::string();
+    });
     for (int f : {MENU + 5, MENU + 15, MENU + 25}) s.keyDown(f, SDLK_RETURN).keyUp(f + 2, SDLK_RETURN);
     s.call(MENU + 40, [] {
+        auto pushed = [] {
+            auto* t = dynamic_cast<ent::active::PushingTomb*>(playactives::find("stone"));
+            return t && t->pushed;
+        };
         route = Route();
-        route.legs = {readUntil([] { return levelIs("FirstVillageInterior", 1); }),
+        route.legs = {// The yard and the house.
+                      readUntil([] { return levelIs("FirstVillageInterior", 1); }),
                       readUntil([] { return !heroHeld() && calmFor >= 20; }),
                       walkTo(16.5, 7.6), actTowards(RIGHT), walkTo(14.5, 11.6),
-                      walkUntil(DOWN, [] { return inLevel("FirstVillage"); })};
+                      walkUntil(DOWN, [] { return inLevel("FirstVillage"); }),
+                      // The village: round Lina to the old stone, leant on from below, then east.
+                      walkTo(9.5, 4.6), walkTo(14.5, 4.6), walkUntil(UP, pushed), walkTo(17.5, 5.9, true),
+                      walkUntil(RIGHT, [] { return inLevel("Forest"); }),
+                      // The present forest: the plate, then onto the pad from its east side.
+                      walkTo(10.5, 6.9), walkTo(10.5, 8.9), readUntil([] { return true; }), walkTo(16.5, 6.4, true),
+                      walkTo(20.5, 6.4), walkTo(20.5, 5.6), walkUntil(LEFT, [] { return levelIs("Forest", 0); }),
+                      readUntil([] { return !heroHeld(); }),
+                      // The past forest: west along the road past the trunk's spot to Deza.
+                      walkTo(7.5, 6.9), walkTo(5.5, 6.9), walkTo(5.5, 5.6), actTowards(UP),
+                      readUntil([] { return !heroHeld() && calmFor >= 20; }),
+                      // Back east with her, through the trunk's spot to the pass.
+                      walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); })};
         frameNow = MENU + 40;
     });
-    // In the village, the player quits.
+    // In the pass, the player quits.
     for (int f = MENU + 41; f < frames; f++)
         s.call(f, [] {
             pilot();
-            static int inVillage = 0;
-            if (inLevel("FirstVillage") && ++inVillage == 5) {
+            static int inPass = 0;
+            if (inLevel("MountainPass") && ++inPass == 5) {
                 SDL_Event e{};
                 e.type = SDL_QUIT;
                 SDL_PushEvent(&e);
@@ -619,14 +647,77 @@ TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheVillage) {
     auto first = [&level](const std::string& want) {
         return int(std::find(level.begin(), level.end(), want) - level.begin());
     };
-    int yard = first("MagiMachines 3"), house = first("FirstVillageInterior 1"), village = first("FirstVillage 1");
-    std::printf("yard at frame %d, house %d, village %d\n", yard, house, village);
+    int yard = first("MagiMachines 3"), house = first("FirstVillageInterior 1"), village = first("FirstVillage 1"),
+        forest = first("Forest 1"), past = first("Forest 0"), pass = first("MountainPass 0");
+    std::printf("yard at frame %d, house %d, village %d, forest %d, past forest %d, pass %d\n", yard, house, village,
+                forest, past, pass);
+    std::string trace;
+    auto& hero = r.watches["hero"];
+    auto& leg = r.watches["leg"];
+    for (size_t f = 0; f < hero.size(); f += 40) trace += std::to_string(f) + ":" + leg[f] + "@" + hero[f] + " ";
     EXPECT_LT(yard, house);
     EXPECT_LT(house, village);
-    EXPECT_LT(village, int(level.size())) << "legs done: " << r.watches["leg"].back() << ", hero " << r.watches["hero"].back();
+    EXPECT_LT(village, forest);
+    EXPECT_LT(forest, past);
     // In the village with Deza's gifts and her name, as the chapter "Village" holds them.
-    ASSERT_LT(village, int(level.size()));
+    ASSERT_LT(village, int(level.size())) << trace;
     EXPECT_EQ(r.watches["short"][size_t(village)], "");
+    // The trunk, met alone on the way west, then pushed with Deza.
+    auto& text = r.watches["text"];
+    int alone = int(std::find(text.begin(), text.end(), "Too heavy for one.") - text.begin());
+    int push = int(std::find(text.begin(), text.end(), "One, two... push!") - text.begin());
+    EXPECT_LT(alone, int(text.size())) << "the trunk was not met alone";
+    EXPECT_LT(push, int(text.size())) << "the trunk was not pushed\n" << trace;
+    EXPECT_LT(alone, push);
+    ASSERT_LT(pass, int(level.size())) << "never in the pass: legs done " << leg.back() << ", hero " << hero.back()
+                                       << "\n" << trace;
+    EXPECT_EQ(r.watches["shortPass"][size_t(pass)], "");
+}
+
+// Arrived in the mountain pass beside its door back to the forest, as the story brings him there, a
+// player stands looking round with no key pressed. A rat of the pass, brought to his east side
+// at once, against him (the pass's creatures keep to its middle and east: on their own they come
+// later), bites him again and again, each bite knocking him west towards the door, but no
+// knock-back carries him through it (one did at about 9 s). He is hurt and, 10 s on, is still in
+// the pass.
+TEST(PlayTestAdventure, NoBlowCarriesAnIdleArrivalThroughTheDoorBeside) {
+    constexpr int IDLE = 600;
+    const int frames = 5 + chapters::TURN + IDLE;
+    const std::string pass = "MountainPass 0";
+    Scenario s;
+    s.frames(frames).screen(480, 270).watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::MPass); });
+    s.call(5 + chapters::TURN, [] {
+        for (auto& e : std::vector<rt::Ref<ent::Entity>>(game()->entities))
+            if (auto* slot = dynamic_cast<ent::MonsterSlot*>(e.get())) slot->wakeup(false);
+    });
+    s.call(5 + chapters::TURN + 2, [] {
+        if (auto* rat = zMob("ZRat")) {
+            rat->sprite->set_x(heroX() + 0.4);
+            rat->sprite->set_y(heroY());
+        }
+    });
+    auto r = play::run(s);
+    auto& level = r.watches["level"];
+    auto& hero = r.watches["hero"];
+    ASSERT_EQ(level.size(), size_t(frames)) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    int arrived = int(std::find(level.begin(), level.end(), pass) - level.begin());
+    ASSERT_LT(arrived, frames) << level.back();
+    auto lifeAt = [&](size_t f) {
+        auto p = hero[f].find("life ");
+        return p == std::string::npos ? -1 : std::stoi(hero[f].substr(p + 5));
+    };
+    int hurts = 0, left = -1;
+    for (size_t f = size_t(arrived) + 1; f < level.size() && left < 0; f++) {
+        if (level[f] != pass) left = int(f);
+        else if (lifeAt(f) >= 0 && lifeAt(f) < lifeAt(f - 1)) hurts++;
+    }
+    std::string trace;
+    for (size_t f = size_t(arrived); f < hero.size(); f += 60) trace += std::to_string(f) + ":" + level[f] + "@" + hero[f] + " ";
+    std::printf("arrived at frame %d; hurt %d times; %s\n", arrived, hurts, left < 0 ? "never left" : "left");
+    EXPECT_EQ(left, -1) << "carried out to " << (left < 0 ? "" : level[size_t(left)]) << " at frame " << left << "\n" << trace;
+    EXPECT_GE(hurts, 1) << "never struck: nothing was knocked back\n" << trace;
 }
 
 // The mountain pass: north along the path to the jail.

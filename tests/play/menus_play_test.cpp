@@ -26,6 +26,7 @@
 #include "h2d/Text.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
+#include "hxd/Save.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/Image.h"
 #include "logic/Logic.h"
@@ -386,11 +387,22 @@ TEST(PlayTestMenus, VolumeReachesTheSettingsFile) {
     key(s, 44, SDLK_RETURN);
     key(s, 60, SDLK_p);  // closing writes the settings
     s.watch("sfx", [] { return GameProps::Props->get(rt::String("sfxVolume")).toString().utf8(); });
+    // The volume as the settings file on disk holds it.
+    s.watch("file", [] {
+        auto bytes = hxd::Save::readFile(std::string(std::getenv("QV_DOCUMENTS")) + "/props.sav");
+        size_t at = bytes ? bytes->find("sfxVolume") : std::string::npos;
+        if (at == std::string::npos) return std::string("-");
+        size_t end = bytes->find_first_not_of("0123456789", at + 10);
+        return bytes->substr(at + 9, end - at - 9);
+    });
     auto r = playMenus(s);
     auto& sfx = r.watches["sfx"];
     ASSERT_EQ(sfx.size(), 90u) << r.text();
     EXPECT_EQ(sfx[30], "10");
     EXPECT_EQ(sfx.back(), "9");
+    // Stored at once, the page still open: a window closed then keeps it.
+    EXPECT_EQ(r.watches["file"][30], "i10") << r.text();
+    EXPECT_EQ(r.watches["file"][50], "i9") << r.text();
     auto it = r.documents.find("props.sav");
     ASSERT_NE(it, r.documents.end()) << r.text();
     size_t at = it->second.find("sfxVolume");

@@ -8,11 +8,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,12 +72,17 @@ rt::Value nestedLists(int depth) {
 
 std::string documents() { return std::getenv("QV_DOCUMENTS"); }
 
-// The disk full for the next write of each of the slot's, the settings' and the cloud store's
-// files: their temporary files lead to /dev/full (the write's failure removes them).
-void diskFullForTheNextWrites() {
-    std::filesystem::create_directories(documents() + "/cloud");
-    for (const char* f : {"/Qornval20.sav.tmp", "/props.sav.tmp", "/cloud/kvs.dat.tmp"})
-        std::filesystem::create_symlink("/dev/full", documents() + f);
+// The disk refusing the game's writes past their first 16 bytes from now on, as a full disk does
+// (a file size limit on the process: the write fails with "File too large", the signal it would
+// send ignored), and taking them again.
+void diskFull() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{16, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+}
+void diskFreed() {
+    rlimit lim{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
 }
 
 // The documents folder read-only for the game from now on: a read-only view of it in this thread's
@@ -145,16 +152,15 @@ TEST(PlayTestSaves, ASaveTheReaderWouldRefuseIsNotWrittenAndTheSlotLoadsAfter) {
 // file or the folder and the cause, the slot file keeps its last save, and play goes on (the
 // switch changes the period).
 TEST(PlayTestSaves, ASaveTheDiskRefusesIsToldAndPlayGoesOn) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
     using playactives::find;
     using playactives::put;
     Scenario s;
     s.screen(480, 270).frames(240).inSlot(0, kSlot);
-    s.call(1, errorsToDocuments);
-    s.call(2, diskFullForTheNextWrites);
+    s.call(2, diskFull);
     s.call(3, [] { put(5.5, 7.0); });
     s.keyDown(4, SDLK_DOWN).keyUp(30, SDLK_DOWN);
     s.keyDown(40, SDLK_RETURN).keyUp(42, SDLK_RETURN);  // the save tip
+    s.call(59, diskFreed);
     s.call(60, documentsBecomeReadOnly);
     s.call(61, [] { put(10.3, 5.85); });
     s.keyDown(62, SDLK_RIGHT).keyUp(85, SDLK_RIGHT);
@@ -172,15 +178,18 @@ TEST(PlayTestSaves, ASaveTheDiskRefusesIsToldAndPlayGoesOn) {
     EXPECT_EQ(r.watches["check"][59], "on") << r.text();
     EXPECT_EQ(r.watches["period"].back(), "1") << r.text();
     for (auto& slot : r.watches["slot"]) EXPECT_EQ(slot, kSlot);
-    const std::string& errors = r.documents["errors.txt"];
+    std::string errors;
+    for (auto& w : r.warnings) errors += w.message + "\n";
     EXPECT_EQ(count(errors, "\n"), 3) << errors;
-    EXPECT_EQ(count(errors, "/Qornval20.sav): No space left on device; the slot keeps its last save\n"), 1) << errors;
+    EXPECT_EQ(count(errors, "/Qornval20.sav): File too large; the slot keeps its last save\n"), 1) << errors;
     EXPECT_EQ(count(errors, "Cloud store kept in memory only: Can't write "), 1) << errors;
-    EXPECT_EQ(count(errors, "/cloud/kvs.dat: No space left on device\n"), 1) << errors;
+    EXPECT_EQ(count(errors, "/cloud/kvs.dat: File too large\n"), 1) << errors;
     // The read-only folder once, for the slot and the cloud store in it.
     EXPECT_EQ(count(errors, "Can't write in "), 1) << errors;
     EXPECT_EQ(count(errors, "; the files there keep their last content\n"), 1) << errors;
     EXPECT_EQ(count(errors, ::geteuid() == 0 ? ": Read-only file system;" : ": Permission denied;"), 1) << errors;
+    // No temporary file of a refused write is left behind.
+    for (auto& [name, content] : r.documents) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
 }  // namespace save_limits_play_test

@@ -363,6 +363,74 @@ TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
     slides = nullptr;
 }
 
+// The ending's four scenes played through as the game plays them, with the game's seven lines:
+// each scene types its captions in the bottom bar, every line once and in order, and no portrait
+// shows behind another (the second scene's hero stands beside Ceres, not behind her, where his
+// cape showed at both her sides and his tunic under her).
+TEST(PlayTestSlideshow, TheEndingsScenesEachShowTheirCaptionAndNoPortraitBehindAnother) {
+    static const char* const lines[] = {"One", "and two.", "Three.", "Four.", "Five.", "Six.", "Seven."};
+    Scenario s;
+    s.frames(2720)
+        .halfScreen()
+        .call(30, [] {
+            auto all = Game::inst->entities;
+            for (auto& e : all)
+                if (e && e.get() != static_cast<ent::Entity*>(Game::inst->hero.get())) e->remove();
+            auto texts = rt::create<rt::Array>(), args = rt::create<rt::Array>();
+            for (const char* l : lines) texts->push(rt::Value(rt::String(l)));
+            args->push(rt::Value(texts));
+            slides = rt::create<ui::Intro>(rt::Value(args), [] {});
+        })
+        .screenshot(330, "first")
+        .screenshot(1330, "second")
+        .screenshot(2200, "third")
+        .screenshot(2700, "fourth")
+        .watch("step", [] { return slides ? std::to_string(slides->step) : std::string("-"); })
+        .watch("caption", [] { return slides && slides->curText ? slides->curText->text.utf8() : std::string("-"); });
+    auto r = play::run(s);
+    ASSERT_EQ(r.pictures.size(), 4u) << r.text();
+    auto& step = r.watches["step"];
+    auto& caption = r.watches["caption"];
+    ASSERT_EQ(step.size(), 2720u) << r.text();
+    // The whole lines each scene typed, in the order shown.
+    std::map<std::string, std::vector<std::string>> shown;
+    for (size_t f = 1; f < caption.size(); f++)
+        if (caption[f] != caption[f - 1] && !caption[f].empty()) {
+            auto& seen = shown[step[f]];
+            if (!seen.empty() && caption[f].rfind(seen.back(), 0) == 0) seen.back() = caption[f];
+            else seen.push_back(caption[f]);
+        }
+    EXPECT_EQ(shown["1"], (std::vector<std::string>{"One and two.", "Three."})) << r.text();
+    EXPECT_EQ(shown["2"], (std::vector<std::string>{"Four.", "Five."})) << r.text();
+    EXPECT_EQ(shown["3"], (std::vector<std::string>{"Six."})) << r.text();
+    EXPECT_EQ(shown["4"], (std::vector<std::string>{"Seven."})) << r.text();
+    const char* scenes[] = {"1", "2", "3", "4"};
+    for (size_t i = 0; i < r.pictures.size(); i++) {
+        auto& p = r.pictures[i];
+        EXPECT_EQ(step[size_t(p.frame)], scenes[i]) << p.label;
+        // The caption in the bottom bar.
+        int lit = 0;
+        for (int y = p.height * 91 / 100; y < p.height * 99 / 100; y++)
+            for (int x = 0; x < p.width; x++) lit += (p.at(x, y) >> 24) > 0x40;
+        EXPECT_GT(lit, 4) << p.label << ": the bottom bar shows no caption";
+    }
+    // The second scene: the hero's cape and tunic on the left only, Ceres' robe on the right only.
+    auto& two = r.pictures[1];
+    int heroRight = 0, ceresLeft = 0, ceresRight = 0;
+    for (int y = 0; y < two.height; y++)
+        for (int x = 0; x < two.width; x++) {
+            uint32_t c = two.at(x, y);
+            bool hero = play::near(c, 0xC03030FF, 16) || play::near(c, 0x2A4A90FF, 16) || play::near(c, 0x3A6AC0FF, 16);
+            bool ceres = play::near(c, 0xD090B0FF, 8);
+            if (x >= two.width / 2) heroRight += hero, ceresRight += ceres;
+            else ceresLeft += ceres;
+        }
+    EXPECT_EQ(heroRight, 0) << "the hero shows beside or under Ceres";
+    EXPECT_EQ(ceresLeft, 0);
+    EXPECT_GT(ceresRight, 400) << "Ceres' robe";
+    slides = nullptr;
+}
+
 }  // namespace title_play_test
 
 namespace title_play_test {

@@ -372,6 +372,88 @@ void flowers(Canvas& c, Rect r, int rgb) {
     }
 }
 
+// A fallen trunk seen from above, lying along its region's longer side on a transparent tile: a
+// round body of bark in the colour, lit along one flank and shaded along the other, furrowed
+// lengthwise; the sawn end at the top shows pale wood in rings round a dark heart, a broken stub of
+// a branch sticks out of its side, and its shadow falls on the ground beside it.
+void fallenLog(Canvas& c, Rect r, int rgb) {
+    bool tall = r.h >= r.w;
+    int len = tall ? r.h : r.w, across = tall ? r.w : r.h;
+    int half = across * 3 / 8;                // the trunk's radius across
+    double mid = across / 2.0;
+    // (a, b): a along the trunk from its sawn end, b across it.
+    auto put = [&](int a, int b, uint32_t argb) {
+        if (a < 0 || b < 0 || a >= len || b >= across) return;
+        c.put(tall ? r.x + b : r.x + a, tall ? r.y + a : r.y + b, argb);
+    };
+    int endLen = std::max(3, half);           // the end's ellipse, seen slanting
+    for (int a = 2; a < len - 1; a++)
+        put(a, int(mid + half), 0x60101808u);  // the shadow beside it
+    for (int a = 1; a < len - 1; a++)
+        for (int b = 0; b < across; b++) {
+            double d = (b + 0.5 - mid) / half;  // -1 .. 1 across the round
+            if (std::abs(d) > 1) continue;
+            bool rounded = a > len - 3 && std::abs(d) > 0.6;  // the far end's round
+            if (rounded) continue;
+            double f = 1.15 - 0.55 * (d + 1) / 2;             // lit on one flank
+            bool furrow = (b + (noise(b, a / 5, rgb) % 2)) % 3 == 0 && noise(b, a, rgb) % 5 != 0;
+            if (furrow) f *= 0.72;
+            if (std::abs(d) > 0.85) f *= 0.6;                 // its outline
+            put(a, b, opaque(scaled(rgb, f)));
+        }
+    // The sawn end: rings of pale wood round a dark heart, a dark rim.
+    for (int a = 0; a < endLen * 2; a++)
+        for (int b = 0; b < across; b++) {
+            double u = (b + 0.5 - mid) / half, v = (a + 0.5 - endLen) / endLen;
+            double rr = std::sqrt(u * u + v * v);
+            if (rr > 1 || a > endLen + 1) continue;
+            int wood = 0xD8B078;
+            uint32_t col = rr > 0.82 ? opaque(scaled(rgb, 0.55))
+                           : rr < 0.22 ? opaque(0x6A4424)
+                           : int(rr * 7) % 2 ? opaque(scaled(wood, 0.82))
+                                             : opaque(wood);
+            put(a, b, col);
+        }
+    // A broken stub of a branch on the lit flank, two thirds along.
+    int sa = len * 2 / 3, sb = int(mid - half) - 1;
+    for (int k = 0; k < 3; k++) {
+        put(sa + k, sb, opaque(scaled(rgb, 0.6)));
+        put(sa + k, sb + 1, opaque(scaled(rgb, 1.1)));
+    }
+    put(sa + 1, sb - 1, opaque(scaled(rgb, 0.6)));
+}
+
+// A wooden table seen from above over its whole region, on a transparent tile: a top of boards in
+// the colour (their seams along its length) inside a darker rim, lit on its upper edge, its shadow
+// on the floor below; a cloth runner across its middle, and on it a bowl and a candle.
+void table(Canvas& c, Rect r, int rgb) {
+    int inset = std::max(1, TILE / 8);
+    Rect top{r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset - 2};
+    box(c, {top.x + 1, top.y + top.h, top.w, 2}, 0x70100804u);  // the shadow under its front edge
+    for (int y = top.y; y < top.y + top.h; y++)
+        for (int x = top.x; x < top.x + top.w; x++) {
+            int lx = x - top.x, ly = y - top.y;
+            bool rim = lx == 0 || ly == 0 || lx == top.w - 1 || ly == top.h - 1;
+            bool seam = !rim && (ly % 5 == 4);
+            bool grain = noise(x / 3, y, rgb) % 5 == 0;
+            double f = rim ? (ly == 0 ? 0.85 : 0.5) : seam ? 0.7 : grain ? 0.9 : ly == 1 ? 1.15 : 1.0;
+            c.put(x, y, opaque(scaled(rgb, f)));
+        }
+    // The runner: a pale cloth across the middle with a red border.
+    int rx = top.x + top.w / 2 - top.w / 8, rw = std::max(4, top.w / 4);
+    for (int y = top.y + 1; y < top.y + top.h - 1; y++)
+        for (int x = rx; x < rx + rw; x++)
+            c.put(x, y, opaque(x == rx || x == rx + rw - 1 ? 0xB04040 : 0xE8E0C8));
+    // A bowl on the left of the runner and a candle on its right.
+    double by = top.y + top.h * 0.45;
+    disc(c, top.x + top.w * 0.25, by, 2.8, opaque(0x5A3A20), r);
+    disc(c, top.x + top.w * 0.25, by, 1.8, opaque(0xC89048), r);
+    int cx = int(top.x + top.w * 0.75);
+    box(c, {cx - 1, int(by) - 1, 3, 3}, opaque(0xF0E8D0));
+    c.put(cx, int(by) - 2, opaque(0xF8D040));
+    c.put(cx, int(by) - 3, opaque(0xFFF0A0));
+}
+
 void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rect r, int rgb, int frame) {
     if (style == "speckle") speckle(c, r, rgb);
     else if (style == "floor") floorTiles(c, r, rgb);
@@ -396,6 +478,8 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
     else if (style == "window") window(c, r, rgb);
     else if (style == "roof") roof(c, r, rgb);
     else if (style == "flowers") flowers(c, r, rgb);
+    else if (style == "log") fallenLog(c, r, rgb);
+    else if (style == "table") table(c, r, rgb);
     else if (style == "clear") return;  // transparent: a water layer's tile where there is no water
     else line.fail("unknown style '" + style + "'");
 }

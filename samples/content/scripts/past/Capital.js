@@ -27,8 +27,10 @@ function on_gate() {
 		hero.talk("The guard's badge should do.");
 		setCollide(10, 1, 2, 1, "No");
 		setFlag("gateOpen");
-	} else
+	} else {
 		townsman.talk("Nobody passes the north gate without the guard's badge.");
+		async(armAgain("gate", on_gate, this));
+	}
 }
 
 // The townsman keeps the badge a guard lost at his stall: it opens the north gate.
@@ -90,4 +92,10 @@ function act_vadid() {
 		getItem("Badge");
 	} else
 		this.talk("North gate. Show the badge.");
+}
+
+// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
+function armAgain(name, handler, trigger) {
+	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
+	setEvent(name, handler);
 }

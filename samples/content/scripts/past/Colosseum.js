@@ -21,8 +21,12 @@ function on_arena() {
 // Once wounded, Vadid names himself and shows the way out; the guards have taken Deza to the
 // capital meanwhile.
 function on_duelEnd() {
-	if( !hasFlag("vadidBeaten") || hasFlag("vadidNamed") )
+	if( hasFlag("vadidNamed") )
 		return;
+	if( !hasFlag("vadidBeaten") ) {
+		async(armAgain("duelEnd", on_duelEnd, this));
+		return;
+	}
 	setFlag("vadidNamed");
 	state().removeTeam("Deza");
 	vadid.talk("Enough, ${Colhero}! I am Vadid, and nobody has beaten me before.");
@@ -50,4 +54,10 @@ function init() {
 		setCollide(18, 6, 1, 2, "No");
 	// Until the fight is announced, and once the duel is over, Vadid stands aside.
 	vadid.lock = true;
+}
+
+// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
+function armAgain(name, handler, trigger) {
+	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
+	setEvent(name, handler);
 }

@@ -2,8 +2,11 @@
 // joins him; the road east is blocked by a fallen trunk that the two of them move.
 
 function init() {
-	if( hasFlag("trunkMoved") )
+	if( hasFlag("trunkMoved") ) {
 		setCollide(20, 5, 1, 2, "No");
+		setCollide(20, 2, 1, 2, "Full");
+		setLayerY("trunk", -48);
+	}
 }
 
 // The first talk after the jump: the hero says his name and Deza joins the team.
@@ -20,15 +23,26 @@ function act_deza() {
 	allyJoin(this);
 }
 
-// The fallen trunk before the east exit: a door that the two of them open.
+// The fallen trunk before the east exit: a door that the two of them open, rolling it north off
+// the road onto the grass (clear of the road's edge, which the hero's figure overlaps). The time pad puts the hero on its spot before he has met Deza: alone,
+// he cannot move it, and the trunk waits for the next time he comes.
 function on_gate() {
 	if( hasFlag("trunkMoved") )
 		return;
 	if( !hasTeam("Deza") ) {
 		hero.talk("Too heavy for one.");
+		async(armAgain("gate", on_gate, this));
 		return;
 	}
 	hero.talk("One, two... push!");
 	setCollide(20, 5, 1, 2, "No");
+	setCollide(20, 2, 1, 2, "Full");
 	setFlag("trunkMoved");
+	moveLayerY("trunk", -48, 4);
+}
+
+// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
+function armAgain(name, handler, trigger) {
+	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
+	setEvent(name, handler);
 }

@@ -39,8 +39,12 @@ function on_battle() {
 
 // The ambush: two troops by the south wall, passive until the party comes down past the post.
 function on_ambush() {
-	if( !hasFlag("campWon") || hasFlag("ambushWon") )
+	if( hasFlag("ambushWon") )
 		return;
+	if( !hasFlag("campWon") ) {
+		async(armAgain("ambush", on_ambush, this));
+		return;
+	}
 	setFlag("ambushWon");
 	new TBadSoldier(5.5, 12.5);
 	new TBadArcher(11.5, 12.5);
@@ -73,4 +77,10 @@ function waitingForBattle() {
 // The great priest marks the cell his fireball will fall on.
 function magusPrepareFireBall(x, y) {
 	priest.talk("Fire, fall on them!");
+}
+
+// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
+function armAgain(name, handler, trigger) {
+	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
+	setEvent(name, handler);
 }

@@ -9,8 +9,12 @@ function init() {
 // The square's event, under the hero as it wakes there at the end.
 var ended = false;
 function on_ending() {
-	if( ended || !global.ending )
+	if( ended )
 		return;
+	if( !global.ending ) {
+		async(armAgain("ending", on_ending, this));
+		return;
+	}
 	ended = true;
 	async(theEnd());
 }
@@ -32,4 +36,10 @@ function act_lina() {
 		setFlag("linaTalked");
 	} else
 		this.talk("The road east goes straight into the forest.");
+}
+
+// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
+function armAgain(name, handler, trigger) {
+	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
+	setEvent(name, handler);
 }

@@ -33,9 +33,15 @@ function act_deza() {
 		this.talk("Take your time, but the elder does not like to wait.");
 }
 
-// Before the door without the sword, once a visit: Deza calls the hero back to her.
+// Before the door without the sword, each time he comes: Deza calls the hero back to her.
 function on_door() {
-	if( hasItem("Sword") )
-		return;
-	deza.talk("Not without grandfather's sword! Come and take it, by the table.");
+	if( !hasItem("Sword") )
+		deza.talk("Not without grandfather's sword! Come and take it, by the table.");
+	async(armAgain("door", on_door, this));
+}
+
+// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
+function armAgain(name, handler, trigger) {
+	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
+	setEvent(name, handler);
 }

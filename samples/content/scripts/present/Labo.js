@@ -55,9 +55,19 @@ function on_darkBattle() {
 // The battle won, the laboratory's machine wakes: the second act begins in the futur, at the
 // weapons' hearth.
 function on_machine() {
-	if( !hasFlag("won") || hasHeroFlag("act2") )
+	if( hasHeroFlag("act2") )
 		return;
+	if( !hasFlag("won") ) {
+		async(armAgain("machine", on_machine, this));
+		return;
+	}
 	hero.talk("The machine is humming... it pulls me in!");
 	setHeroFlag("act2");
 	goto("WeaponHearth", "start", "futur");
+}
+
+// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
+function armAgain(name, handler, trigger) {
+	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
+	setEvent(name, handler);
 }
