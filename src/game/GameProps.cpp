@@ -1,6 +1,5 @@
 #include "game/GameProps.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -161,9 +160,10 @@ void GameProps::takeIntoRange(rt::Anon& props, const std::string& file) {
     };
     for (const char* v : {"musicVolume", "oldMusicVolume", "sfxVolume"}) clamp(props, v, v, 0, 10);
     if (auto gfx = props.get(rt::String("gfx")).as<rt::Anon>()) clamp(*gfx, "mode", "gfx.mode", 0, QUALITY_LEVELS - 1);
-    // A language is none (the device's is taken) or one of the game's codes.
+    // A language is none (the device's is taken) or a code; a code without texts is chosen again
+    // as the game starts (State::getLang).
     rt::Value lang = props.get(rt::String("lang"));
-    if (!lang.isNull() && !(lang.isString() && std::count(State::LANGS.begin(), State::LANGS.end(), lang.asString()))) {
+    if (!lang.isNull() && !lang.isString()) {
         rt::log::warning("Settings " + file + ": lang " + rt::excerpt(lang.toString().utf8()) + " is not a language, taken as the device's");
         props.set(rt::String("lang"), rt::Value());
     }

@@ -77,9 +77,9 @@ TEST_F(StateTest, SettingsOutOfRangeAreTakenIntoRangeWithALine) {
         {"oy11:musicVolumei2147483647y9:sfxVolumei-2147483648y3:gfxoy4:modei-3ggg", 10, 0, 0, 3},
         {"oy11:musicVolumei7y9:sfxVolumei3y3:gfxoy4:modei1ggg", 7, 3, 1, 0},
         {"oy11:musicVolumed1e300y9:sfxVolumey3:abcg", 10, 10, 2, 0},  // no whole number: the defaults
-        // A language is one of the game's codes or none.
+        // A language is a code or none (a code without texts is chosen again at the start).
         {"oy4:langi5g", 10, 10, 2, 1},
-        {"oy4:langy2:xxg", 10, 10, 2, 1},
+        {"oy4:langy2:xxg", 10, 10, 2, 0, "xx"},
         {"oy4:langy2:frg", 10, 10, 2, 0, "fr"},
     };
     for (const Row& r : rows) {
