@@ -579,7 +579,9 @@ TEST(PlayTestDamagedContent, ADamagedAnimationIsNamedAndShownMissing) {
     EXPECT_EQ(count("missing animation \"stand\" of model futur/chars/Hero/Model.FBX (EHero)"), 1) << r.text();
     for (auto& l : lines) {
         EXPECT_EQ(count(l), 1) << l;
-        if (l.find(" its animation is shown missing") == std::string::npos) EXPECT_EQ(l.rfind("missing animation \"stand\" of model ", 0), 0u) << l;
+        if (l.find(" its animation is shown missing") == std::string::npos) {
+            EXPECT_EQ(l.rfind("missing animation \"stand\" of model ", 0), 0u) << l;
+        }
     }
     auto& label = r.watches["label"];
     ASSERT_EQ(label.size(), size_t(frames));
