@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "h3d/Engine.h"
@@ -21,6 +22,7 @@
 #include "rt/Digest.h"
 #include "rt/ClassCast.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/Reflect.h"
 
 namespace big_texture_impl {
@@ -91,6 +93,24 @@ int64_t mipChainBytes(int32_t size) {
     int64_t need = 0;
     for (int s = size >> 1; s >= 1; s >>= 1) need += int64_t(s) * s * 4;
     return need;
+}
+
+// The check that ends a cache file, after its levels: 8 bytes, little-endian.
+constexpr int64_t kCheckBytes = 8;
+constexpr uint64_t kCheckSeed = BigTexture::CACHE_CHECK_SEED;
+
+uint64_t storedCheck(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; i--) v = v << 8 | p[i];
+    return v;
+}
+
+// A cache file whose levels do not match its check (random bytes, a copy damaged on the disk) is
+// named once; its atlas's levels are computed instead.
+void tellUnreadable(const rt::String& path) {
+    static std::set<std::string> told;
+    if (told.insert(path.utf8()).second)
+        rt::log::warning(path.utf8() + " does not hold the mip levels it is named for (its check differs); they are made again");
 }
 
 // A bitmap of the whole atlas for the mip chain's computation: its CPU copy when there is one, else
@@ -452,16 +472,33 @@ rt::Ref<hxd::fs::FileEntry> BigTexture::cachedMipsEntry() {
     } catch (rt::Error& e) {
         if (!e.as<hxd::fs::NotFound>()) throw;
     }
-    mipsFromCache = entry && int64_t(entry->get_size()) >= mipChainBytes(size);
-    // A file shorter than the levels it must hold counts as absent: the chain never reads past it.
+    mipsFromCache = entry && int64_t(entry->get_size()) >= mipChainBytes(size) + kCheckBytes;
+    // A file shorter than the levels and the check it must hold counts as absent: the chain never
+    // reads past it.
     return mipsFromCache ? entry : nullptr;
 }
 
 rt::Ref<rt::Bytes> BigTexture::cachedMips() {
+    using namespace big_texture_impl;
     rt::Ref<hxd::fs::FileEntry> entry = cachedMipsEntry();
     rt::Ref<rt::Bytes> bytes = entry ? entry->getBytes() : nullptr;
-    mipsFromCache = bytes && int64_t(bytes->length()) >= big_texture_impl::mipChainBytes(size);
+    int64_t chain = mipChainBytes(size);
+    mipsFromCache = bytes && int64_t(bytes->length()) >= chain + kCheckBytes;
+    if (mipsFromCache && cacheCheck(kCheckSeed, bytes->data.data(), size_t(chain)) != storedCheck(bytes->data.data() + chain)) {
+        tellUnreadable(cacheName());
+        mipsFromCache = false;
+    }
     return mipsFromCache ? bytes : nullptr;
+}
+
+uint64_t BigTexture::cacheCheck(uint64_t h, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        uint32_t w;
+        std::memcpy(&w, p + i, 4);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 31;
+    }
+    return h;
 }
 
 std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
@@ -487,14 +524,16 @@ std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
 
 void BigTexture::buildMipMap() {
     if (rt::Ref<hxd::fs::FileEntry> entry = cachedMipsEntry()) {
-        uploadCachedMips(*entry);
-        return;
+        if (uploadCachedMips(*entry)) return;
+        // What went up is replaced by the computed levels.
+        big_texture_impl::tellUnreadable(cacheName());
+        mipsFromCache = false;
     }
     auto levels = mipLevels();
     for (size_t k = 0; k < levels.size(); k++) tex->uploadPixels(*levels[k], int(k + 1));
 }
 
-void BigTexture::uploadCachedMips(hxd::fs::FileEntry& entry) {
+bool BigTexture::uploadCachedMips(hxd::fs::FileEntry& entry) {
     using namespace big_texture_impl;
     // The cache file's levels are already the texture's layout (RGBA, bottom row first): a band of
     // a level's rows goes up as it was read, in place. Reading the file whole took a fresh buffer
@@ -503,6 +542,7 @@ void BigTexture::uploadCachedMips(hxd::fs::FileEntry& entry) {
     auto band = rt::Bytes::alloc(cap);
     rt::Ref<rt::Bytes> whole;
     int64_t offset = 0;
+    uint64_t check = kCheckSeed;
     int k = 1;
     for (int s = size >> 1; s >= 1; s >>= 1, k++) {
         size_t row = size_t(s) * 4;
@@ -511,6 +551,7 @@ void BigTexture::uploadCachedMips(hxd::fs::FileEntry& entry) {
             for (int r = 0; r < s; r += rows) {  // r counts from the level's bottom row
                 int n = std::min(rows, s - r);
                 readRange(entry, whole, offset + int64_t(r) * int64_t(row), band->data.data(), row * size_t(n));
+                check = cacheCheck(check, band->data.data(), row * size_t(n));
                 auto px = rt::create<hxd::Pixels>(s, n, band, hxd::PixelFormat::RGBA);
                 px->setFlag(hxd::Flags::FlipY, true);
                 tex->uploadPixelsRect(*px, k, 0, s - r - n);
@@ -518,12 +559,16 @@ void BigTexture::uploadCachedMips(hxd::fs::FileEntry& entry) {
         } else {
             auto bytes = rt::Bytes::alloc(row * size_t(s));
             readRange(entry, whole, offset, bytes->data.data(), bytes->data.size());
+            check = cacheCheck(check, bytes->data.data(), bytes->data.size());
             auto level = rt::create<hxd::Pixels>(s, s, bytes, hxd::PixelFormat::RGBA);
             level->setFlag(hxd::Flags::FlipY, true);
             tex->uploadPixels(*level, k);
         }
         offset += int64_t(s) * int64_t(row);
     }
+    uint8_t stored[kCheckBytes];
+    readRange(entry, whole, offset, stored, sizeof stored);
+    return check == storedCheck(stored);
 }
 
 std::vector<uint8_t> BigTexture::computeCacheFile() {
@@ -545,6 +590,8 @@ std::vector<uint8_t> BigTexture::computeCacheFile() {
         const uint8_t* p = px->bytes->data.data() + px->offset;
         for (int row = s - 1; row >= 0; row--) out.insert(out.end(), p + size_t(row) * size_t(s) * 4, p + size_t(row + 1) * size_t(s) * 4);
     }
+    uint64_t check = cacheCheck(CACHE_CHECK_SEED, out.data(), out.size());
+    for (int i = 0; i < 8; i++) out.push_back(uint8_t(check >> (8 * i)));
     if (release) releaseCopy();
     return out;
 }

@@ -84,6 +84,7 @@ public:
 
     // The marker line of the mip cache's digest key.
     static constexpr const char* CACHE_MARKER = "gl";
+    static constexpr uint64_t CACHE_CHECK_SEED = 0xCBF29CE484222325ull;
 
     void construct(int32_t id, int32_t size, bool mipMap, int32_t background = 0x8080FF);
     // Places the image and copies it in; null when no free rectangle fits it (the atlas is left
@@ -112,8 +113,9 @@ public:
     // The cache file's bytes when the packs hold a whole one (sets mipsFromCache), else null.
     rt::Ref<rt::Bytes> cachedMips();
     // Uploads the levels below 0 from the cache file, each read in bands of rows into one small
-    // buffer and written where its storage exists (a level without storage is made whole).
-    void uploadCachedMips(hxd::fs::FileEntry& entry);
+    // buffer and written where its storage exists (a level without storage is made whole); false
+    // when what was read does not match the file's check.
+    bool uploadCachedMips(hxd::fs::FileEntry& entry);
     // Writes level 0 image by image where its storage exists. A texture whose storage was just
     // made holds zeros elsewhere; on a kept one (`clearFree`) the rectangles that hold no image
     // are written with zeros first, so that nothing of its last content shows.
@@ -125,8 +127,11 @@ public:
     // The levels below 0 as the chain uploads them (RGBA, top row first): from the cache file
     // when the packs hold a whole one, else computed.
     std::vector<rt::Ref<hxd::Pixels>> mipLevels();
-    // The bytes of a cache file for computed levels (RGBA, bottom row first, level 1 first).
+    // The bytes of a cache file for computed levels (RGBA, bottom row first, level 1 first), then
+    // their check (cacheCheck from CACHE_CHECK_SEED, 8 bytes little-endian).
     std::vector<uint8_t> computeCacheFile();
+    // The check of a cache file's levels, continued over n more bytes (whole 4-byte pixels).
+    static uint64_t cacheCheck(uint64_t h, const uint8_t* p, size_t n);
     // Visits every node holding an image, each before its children (tl, tr, bl, br).
     void walk(const std::function<void(BigTextureQuadTree&)>& f);
 };

@@ -8,6 +8,7 @@
 #include "hxd/Save.h"
 #include "rt/Number.h"
 #include "rt/Error.h"
+#include "rt/Excerpt.h"
 #include "rt/Log.h"
 #include "rt/StaticInit.h"
 
@@ -70,7 +71,7 @@ rt::Value member(const rt::String& name, const rt::Value& def, const rt::Value& 
         for (auto& x : l->items) out->push(rt::Value(int32_t(x.asNumber())));
         return rt::Value(out);
     }
-    if (name == "lang") return got.isNull() || got.isString() ? got : def;
+    if (name == "lang") return got;  // checked with the figures out of range (takeIntoRange)
     switch (def.type()) {
         case rt::Type::Bool: return got.isBool() ? got : def;
         case rt::Type::Int: return isIntValue(got) ? rt::Value(int32_t(got.asNumber())) : def;
@@ -159,6 +160,13 @@ void GameProps::takeIntoRange(rt::Anon& props, const std::string& file) {
     };
     for (const char* v : {"musicVolume", "oldMusicVolume", "sfxVolume"}) clamp(props, v, v, 0, 10);
     if (auto gfx = props.get(rt::String("gfx")).as<rt::Anon>()) clamp(*gfx, "mode", "gfx.mode", 0, QUALITY_LEVELS - 1);
+    // A language is none (the device's is taken) or a code; a code without texts is chosen again
+    // as the game starts (State::getLang).
+    rt::Value lang = props.get(rt::String("lang"));
+    if (!lang.isNull() && !lang.isString()) {
+        rt::log::warning("Settings " + file + ": lang " + rt::excerpt(lang.toString().utf8()) + " is not a language, taken as the device's");
+        props.set(rt::String("lang"), rt::Value());
+    }
 }
 
 void GameProps::save() {

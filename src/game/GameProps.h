@@ -26,7 +26,8 @@ public:
     static constexpr int32_t QUALITY_LEVELS = 3;
 
     // Reads the settings file; a copy of the defaults when it is missing or unreadable. Volumes
-    // and the graphics mode out of range are taken back into it, each with a line naming the file.
+    // and the graphics mode out of range are taken back into it, and a language that is no code
+    // taken as none, each with a line naming the file.
     static void load();
     static void takeIntoRange(rt::Anon& props, const std::string& file);
     static void save();

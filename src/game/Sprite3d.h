@@ -194,8 +194,8 @@ public:
     // A placeholder drawn for content the packs lack (an animation's name label, the box of a
     // missing model or texture): one line that says "missing animation", "missing model" or
     // "missing texture" and names the model (and the texture), and the hook below, by which the
-    // play-tests refuse them. A box's line is a warning (a file the packs lack); a label's a
-    // progress line (--verbose).
+    // play-tests refuse them. A box's line is a warning (a file the packs lack), and so is a
+    // label's the first time it names that animation of that model (a progress line after).
     static void notePlaceholder(const std::string& line, bool warning = false);
     // What a placeholder box not yet drawn will say ("" for any other object).
     static std::string pendingPlaceholder(const h3d::scene::Object* o);

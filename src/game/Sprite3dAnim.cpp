@@ -2,6 +2,7 @@
 // (own, own emote, shared), smooth transitions, "_loop" companions, partial blends, the label of a
 // missing animation, model events, the model's camera, following and face expressions.
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "cdb/Parser.h"
@@ -33,6 +34,7 @@
 #include "hxd/res/Sound.h"
 #include "map/fx/Env.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/Trace.h"
 #include "ui/UI.h"
 
@@ -53,12 +55,18 @@ bool retargeted(const String& n) {
     return n.indexOf(String("Xtra")) >= 0 || n.indexOf(String("Dress")) >= 0 || n.indexOf(String("hair0")) >= 0;
 }
 
-// The first animation of a model file; null when the file is missing.
+// The first animation of a model file; null when the file is missing or damaged (named once: the
+// sprite shows the animation as missing).
 Ref<h3d::anim::Animation> firstAnimationOf(const String& path) {
     try {
         return hxd::Res::load(path)->toModel()->toHmd()->loadAnimation();
     } catch (const rt::Error& e) {
-        if (!notFound(e)) throw;
+        static std::set<std::string> told;
+        if (!notFound(e) && told.insert(path.utf8()).second) {
+            std::string m = e.message().utf8();
+            if (e.message().indexOf(path) < 0) m += " in " + path.utf8();
+            rt::log::warning(m + "; its animation is shown missing");
+        }
         return nullptr;
     }
 }
@@ -133,7 +141,7 @@ rt::Ref<h3d::anim::Animation> Sprite3d::loadAnimation(const ent::EntityKind& kin
                     }
                 }
             if (found.isNull()) return nullptr;
-            anim = hxd::Res::load(found)->toModel()->toHmd()->loadAnimation();
+            anim = firstAnimationOf(found);
             if (anim && kind.tag != ent::EntityKind::EHero) {
                 // Bones of clothes and hair keep their rest pose under a shared animation.
                 auto& objs = anim->objects;
@@ -384,8 +392,11 @@ void Sprite3d::showMissing(const rt::String& name, const OptionsRef& opts) {
     }
     auto label = rt::create<h2d::Text>(game->ui->getFont(), game->ui->s2d);
     label->set_text(name);
-    notePlaceholder("missing animation \"" + name.utf8() + "\" of model " +
-                    (modelPath.isNull() ? std::string("(none)") : modelPath.utf8()) + " (" + kind.toString().utf8() + ")");
+    // Said once a model and animation on the console, as the word shows each time it plays.
+    std::string line = "missing animation \"" + name.utf8() + "\" of model " +
+                       (modelPath.isNull() ? std::string("(none)") : modelPath.utf8()) + " (" + kind.toString().utf8() + ")";
+    static std::set<std::string> told;
+    notePlaceholder(line, told.insert(line).second);
     label->dropShadow = h2d::Text::DropShadow{1, 1, 0, 0.5};
     animText = label;
     placeLabel(*label);

@@ -124,7 +124,7 @@ LanguageTexts readTexts(const rt::String& lang) {
 
 }  // namespace
 
-void Texts::init() {
+void Texts::init(const char* then) {
     rt::String lang = State::getLang();
     LanguageTexts t;
     try {
@@ -133,7 +133,7 @@ void Texts::init() {
         // Another language's damaged file does not stop the start: this run plays in English, and
         // the settings keep the player's choice.
         if (lang == rt::String("en")) throw;
-        rt::log::warning("Can't use the texts of \"" + lang.utf8() + "\" (" + e.message().utf8() + "); the game starts in English");
+        rt::log::warning("Can't use the texts of \"" + lang.utf8() + "\" (" + e.message().utf8() + "); " + then);
         State::refuseLanguage(lang);
         t = readTexts(State::getLang());
     }

@@ -16,9 +16,9 @@ public:
     static inline rt::Ref<rt::Anon> DATA;
 
     // Loads the current language's table, translates the database rows, loads the interface texts.
-    // Another language than English whose file is damaged is told in one line and refused: the
-    // game starts in English.
-    static void init();
+    // Another language than English whose file is damaged is told in one line ending in `then`
+    // and refused: the game shows English.
+    static void init(const char* then = "the game starts in English");
     // The languages refused in this run (State::refuseLanguage).
     static inline std::set<std::string> refusedLanguages;
     // Replaces the interface texts by those of an XML document.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
@@ -184,6 +185,19 @@ void ZLevel2d::decode() {
         rt::throwError(rt::Value("Level " + levelId() + ": size " + rt::Value(w).toString() + " x " + rt::Value(h).toString() +
                                  " is outside 1 to " + rt::Value(MAX_SIDE).toString() + " cells a side and " +
                                  rt::Value(MAX_CELLS).toString() + " cells in all"));
+    // Triggers, monsters, people and objects stand on a cell of the grid: one placed past it
+    // (1e308) was nowhere to be met, and its cell's key past the int range.
+    auto inside = [](const rt::Value& v, int32_t side) { return rt::isWholeInt(v) && v.asNumber() >= 0 && v.asNumber() < side; };
+    const std::pair<const char*, const char*> placed[] = {{"triggers", "a trigger"}, {"monsters", "a monster"}, {"npcs", "a person"}, {"actives", "an object"}};
+    for (auto& [column, what] : placed)
+        if (auto list = cdb::member(data, column).as<rt::Array>())
+            for (auto& row : list->items) {
+                rt::Value x = cdb::member(row, "x"), y = cdb::member(row, "y"), kind = cdb::member(row, "kind");
+                if (inside(x, w) && inside(y, h)) continue;
+                rt::throwError(rt::Value("Level " + levelId() + ": " + what + (kind.isString() ? " " + rt::excerpt(kind.asString()) : rt::String("")) +
+                                         " at (" + rt::excerpt(x.toString()) + ", " + rt::excerpt(y.toString()) + ") is not a cell of the level's " +
+                                         rt::Value(w).toString() + " x " + rt::Value(h).toString()));
+            }
     layersData.clear();
     rt::Value props = cdb::member(data, "props");
     if (auto list = cdb::member(data, "layers").as<rt::Array>())

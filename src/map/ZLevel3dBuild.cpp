@@ -118,6 +118,20 @@ void mergeSoilQuads(ZLevel3d& level, std::vector<uint8_t>& flat, int32_t rows) {
 }  // namespace
 }  // namespace zlevel3d_build
 
+namespace zlevel3d_build {
+namespace {
+
+// A damaged cell of a layer fails the build naming the level, the layer and the cell, as a 2D
+// level's build does.
+[[noreturn]] void cellFailure(const ZLevel3d& level, const rt::String& layer, size_t key, const rt::String& what) {
+    size_t w = size_t(std::max(1, level.width));
+    rt::throwError(rt::Value("Level " + level.levelId() + ", layer " + layer + ", cell (" + rt::Value(int32_t(key % w)).toString() +
+                             ", " + rt::Value(int32_t(key / w)).toString() + "): " + what));
+}
+
+}  // namespace
+}  // namespace zlevel3d_build
+
 int32_t heightOfValue(int32_t v, bool worldMap) {
     if (v < 0 || v > 14) return 0;
     if (worldMap && v == 13) return 0;
@@ -190,17 +204,19 @@ void ZLevel3d::init() {
     Build b;
     rt::String id = levelId();
     bool worldMap = is(id, "WorldMap");
-    bool haveHeights = false;
+    bool haveHeights = false, heightLayer = false;
     for (auto& l : layersData) {
         if (is(l.name, "height")) {
             heights.assign(size_t(cells), 0);
             b.waterOffset.assign(size_t(cells), 0);
             for (int32_t i = 0; i < cells && size_t(i) < l.data.size(); i++) {
+                // A height past the table (65535) would draw its cell flat, as no height does.
+                if (l.data[size_t(i)] > 14) cellFailure(*this, l.name, size_t(i), "height " + rt::Value(l.data[size_t(i)]).toString() + " is outside 0 to 14");
                 heights[size_t(i)] = heightOfValue(l.data[size_t(i)], worldMap);
                 b.waterOffset[size_t(i)] = waterOffsetOfValue(l.data[size_t(i)], worldMap);
             }
             b.heightLayerData = &l.data;
-            haveHeights = true;
+            haveHeights = heightLayer = true;
         } else if (is(l.name, "specialHeight")) {
             if (!haveHeights) heights.assign(size_t(cells), 0), haveHeights = true;
             for (size_t i = 0; i < l.data.size() && i < size_t(cells); i++) {
@@ -215,6 +231,8 @@ void ZLevel3d::init() {
             }
         }
     }
+    // Without one the level is drawn flat, its cliffs and walls gone.
+    if (!heightLayer) rt::throwError(rt::Value("Level " + id + ": no height layer"));
     if (!haveHeights) heights.assign(size_t(cells), 0);
     if (b.waterOffset.empty()) b.waterOffset.assign(size_t(cells), 0);
     lowHeights = heights;
@@ -248,6 +266,12 @@ void ZLevel3d::init() {
         if ((is(l.name, "arme") && act3) || (is(l.name, "noarme") && !act3)) continue;
         rt::Value mode = cdb::member(l.props, "mode");
         rt::String m = mode.isString() ? mode.asString() : rt::String();
+        // A cell's tile (its value less one) is one of the sheet's, as in a 2D level: past it the
+        // cell would show nothing, or another ground's tile.
+        if (!is(m, "objects"))
+            for (size_t i = 0; i < l.data.size(); i++)
+                if (l.data[i] >= 1 && size_t(l.data[i] - 1) >= t->tl.size())
+                    cellFailure(*this, l.name, i, "tile " + rt::Value(l.data[i] - 1).toString() + " lies outside the tileset");
         if (is(m, "ground")) {
             if (is(l.name, "_trees"))
                 buildTrees(b, l, *t);

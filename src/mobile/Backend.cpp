@@ -59,10 +59,9 @@ void platformWarning(const std::string& text) { rt::log::warning(text); }
 
 // ---- map files
 
-std::optional<std::map<std::string, std::string>> readMapFile(const std::string& path) {
-    auto text = hxd::Save::readFile(path);
-    if (!text) return std::nullopt;
-    const std::string& s = *text;
+namespace {
+
+std::optional<std::map<std::string, std::string>> parseMap(const std::string& s) {
     static const std::string magic = "QVMAP1\n";
     if (s.compare(0, magic.size(), magic) != 0) return std::nullopt;
     size_t pos = magic.size();
@@ -87,6 +86,18 @@ std::optional<std::map<std::string, std::string>> readMapFile(const std::string&
         m[k] = std::move(v);
     }
     return m;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> readStoreFile(const std::string& path, const std::string& kind) {
+    hxd::Save::FileRead f = hxd::Save::readFileChecked(path);
+    if (f.found == hxd::Save::Found::Absent) return {};
+    std::optional<std::map<std::string, std::string>> m;
+    if (f.found == hxd::Save::Found::Value) m = parseMap(f.bytes);
+    if (m) return std::move(*m);
+    hxd::Save::setAside(path, (f.found == hxd::Save::Found::Value ? "not " + kind + " file" : f.problem) + "; starting empty");
+    return {};
 }
 
 std::string writeMapFile(const std::string& path, const std::map<std::string, std::string>& m) {
@@ -132,11 +143,8 @@ std::string Backend::serviceFolder(const std::string& setting) {
 std::map<std::string, std::string>& Backend::kvs() {
     if (!kvs_) {
         kvsFile_ = serviceFolder("cloud") + "/kvs.dat";
-        auto m = readMapFile(kvsFile_);
         // The cloud copies of the slots: a damaged store is kept aside before an empty one replaces it.
-        if (!m && hxd::Save::readFileChecked(kvsFile_).found != hxd::Save::Found::Absent)
-            hxd::Save::setAside(kvsFile_, "not a key-value store file; starting empty");
-        kvs_ = m ? std::move(*m) : std::map<std::string, std::string>();
+        kvs_ = readStoreFile(kvsFile_, "a key-value store");
     }
     return *kvs_;
 }
@@ -178,15 +186,15 @@ Backend::SignIn Backend::signIn() {
 
 std::optional<std::map<std::string, double>> Backend::loadAchievements() {
     std::map<std::string, double> out;
-    auto m = readMapFile(serviceFolder("gameservice") + "/achievements.dat");
-    if (!m) return out;
-    for (auto& [id, pct] : *m) out[id] = std::strtod(pct.c_str(), nullptr);
+    for (auto& [id, pct] : readStoreFile(serviceFolder("gameservice") + "/achievements.dat", "an achievements"))
+        out[id] = std::strtod(pct.c_str(), nullptr);
     return out;
 }
 
 std::string Backend::reportAchievement(const std::string& id, double percent) {
     std::string file = serviceFolder("gameservice") + "/achievements.dat";
-    auto m = readMapFile(file).value_or(std::map<std::string, std::string>());
+    // A damaged file is kept aside before the new one replaces it.
+    auto m = readStoreFile(file, "an achievements");
     double old = m.count(id) ? std::strtod(m[id].c_str(), nullptr) : 0.0;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", std::max(old, percent));

@@ -92,8 +92,9 @@ Backend& backend();
 std::unique_ptr<Backend> setBackend(std::unique_ptr<Backend> b);
 
 // Length-prefixed map files ("QVMAP1", then per entry key length, ":", key, value length, ":",
-// value), used by the local stores. A damaged file reads as none.
-std::optional<std::map<std::string, std::string>> readMapFile(const std::string& path);
+// value), used by the local stores. One that cannot be read (unreadable, past the read limit, not
+// a map file) is set aside with a line naming KIND ("a key-value store") and reads empty.
+std::map<std::string, std::string> readStoreFile(const std::string& path, const std::string& kind);
 // Writes the map file; the cause when the disk refused it (the old file stays whole), else empty.
 std::string writeMapFile(const std::string& path, const std::map<std::string, std::string>& m);
 

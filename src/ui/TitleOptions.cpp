@@ -95,12 +95,19 @@ void Title::changeLang(int d) {
     for (int k = 0; k < n; k++)
         if (State::LANGS[size_t(k)] == cur) i = k;
     if (n == 0) return;
-    rt::String next = State::LANGS[size_t(((d + i + n) % n + n) % n)];
-    title_options::props()->set(rt::String("lang"), rt::Value(next));
-    State::currentLang = next;
+    // Only languages whose texts are there are offered; one whose texts are damaged is named once
+    // as it is tried (Texts::init) and passed over, then and at later presses.
+    int step = d < 0 ? -1 : 1;
+    for (int tried = 1; tried <= n; tried++) {
+        rt::String next = State::LANGS[size_t(((i + step * tried) % n + n) % n)];
+        if (!State::hasTexts(next) || Texts::refusedLanguages.count(next.utf8())) continue;
+        title_options::props()->set(rt::String("lang"), rt::Value(next));
+        State::currentLang = next;
+        Texts::init("the language entry passes over it");
+        if (!Texts::refusedLanguages.count(next.utf8())) break;
+    }
     saveConfig();
-    Texts::init();
-    FontManager::init(next);
+    FontManager::init(State::getLang());
     initOptions();
 }
 

@@ -2,6 +2,8 @@
 // must honour, the failure texts, and cut or lying files failing cleanly.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "failure.h"
 #include "hmd_fixtures.h"
 #include "hxd/res/Model.h"
@@ -191,6 +193,16 @@ TEST(HmdFormat, LyingRecordsFailCleanly) {
         {"split joint", [](Data& d) { (*d.models[2].skin->split)[0].joints[0] = 3; }, "Invalid HMD data: split joint 3"},
         {"animation frames", [](Data& d) { d.animations[0].frames = 1 << 28; }, "Invalid HMD data: animation 0 key data outside the data block"},
         {"negative frames", [](Data& d) { d.animations[1].frames = -1; }, "Invalid HMD data: animation 1 frames -1"},
+        {"no frames", [](Data& d) { d.animations[1].frames = 0; }, "Invalid HMD data: animation 1 frames 0"},
+        {"sampling NaN", [](Data& d) { d.animations[0].sampling = std::nan(""); }, "Invalid HMD data: animation 0 sampling NaN"},
+        {"sampling 0", [](Data& d) { d.animations[0].sampling = 0; }, "Invalid HMD data: animation 0 sampling 0"},
+        {"speed NaN", [](Data& d) { d.animations[1].speed = std::nan(""); }, "Invalid HMD data: animation 1 speed NaN"},
+        {"speed infinite", [](Data& d) { d.animations[1].speed = HUGE_VAL; }, "Invalid HMD data: animation 1 speed Infinity"},
+        {"model transform NaN", [](Data& d) { d.models[1].position.qy = std::nan(""); }, "Invalid HMD data: model 1 transform is not finite"},
+        {"model transform infinite", [](Data& d) { d.models[0].position.x = -HUGE_VAL; }, "Invalid HMD data: model 0 transform is not finite"},
+        {"model scaled by 0", [](Data& d) { d.models[1].position.sy = 0; }, "Invalid HMD data: model 1 transform scales by 0"},
+        {"joint transform NaN", [](Data& d) { d.models[2].skin->joints[1].position.z = std::nan(""); },
+         "Invalid HMD data: model 2 joint 1 transform is not finite"},
         {"animation data", [](Data& d) { d.animations[1].dataPosition = d.data->length() + 1; }, "Invalid HMD data: animation 1 key data outside the data block"},
         {"data block cut", [](Data& d) { d.data->data.resize(d.data->data.size() - 4); }, "Invalid HMD data: animation 0 key data outside the data block"},
     };

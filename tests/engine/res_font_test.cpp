@@ -19,9 +19,11 @@ namespace {
 struct FontFixture {
     rt::Ref<MapFileSystem> fs = rt::create<MapFileSystem>();
     rt::Ref<hxd::res::Loader> loader = rt::create<hxd::res::Loader>(fs);
+    int atlasSide = 256;  // of the description's atlas (the engine's own font's is 128)
     FontFixture() {
-        BitmapFont::atlasTile = [](const rt::Ref<hxd::res::Any>& a) {
-            return rt::create<h2d::Tile>(rt::Ref<rt::Object>(a->entry), 0, 0, 256, 256);
+        BitmapFont::atlasTile = [this](const rt::Ref<hxd::res::Any>& a) {
+            int side = a->entry->get_path().utf8() == "hxd/res/defaultFont.png" ? 128 : atlasSide;
+            return rt::create<h2d::Tile>(rt::Ref<rt::Object>(a->entry), 0, 0, side, side);
         };
     }
     ~FontFixture() {
@@ -182,6 +184,50 @@ TEST(BitmapFont, Failures) {
         // A failure names the description's file.
         EXPECT_EQ(got, r.failure == "(no failure)" ? r.failure : r.failure + " in f/a.fnt") << r.what;
     }
+}
+
+// A font that reads but could not draw its texts is named once with why, and the engine's own
+// font stands in for it, its glyphs readable.
+TEST(BitmapFont, AFontThatCannotDrawItsTextsIsNamedAndTheEnginesFontStandsIn) {
+    const std::string glyphA = R"(<c rect="0 0 5 7" offset="0 0" width="6" code="A"/>)";
+    struct Row {
+        const char* what;
+        std::string description;
+        int atlasSide;
+        std::string said;  // after "f/a.fnt: "
+    } rows[] = {
+        {"no glyph", dialect1(""), 256, "no glyph"},
+        {"only empty glyphs", dialect1(R"(<c rect="0 0 0 0" offset="0 0" width="6" code="A"/>)"), 256, "no glyph"},
+        {"a 1 x 1 page", dialect1(glyphA), 1, "glyph 65 at 0 0 5 x 7 lies outside its 1 x 1 atlas"},
+        {"a glyph past the page", dialect2(char2('B', 250, 2000000000, 9, 9)), 256,
+         "glyph 66 at 250 2000000000 9 x 9 lies outside its 256 x 256 atlas"},
+        {"size 0", dialect1(glyphA, R"(size="0" height="14" family="Sans")"), 256, "size 0 is outside 1 to 4096"},
+        {"a height of 2e9", dialect1(glyphA, R"(size="12" height="2000000000" family="Sans")"), 256,
+         "line height 2000000000 is outside 1 to 4096"},
+        {"an empty code", dialect1(R"(<c rect="0 0 5 7" offset="0 0" width="6" code=""/>)"), 256, "glyph code 0 is no character"},
+        {"a control code", dialect2(char2(7, 0, 0, 5, 5)), 256, "glyph code 7 is no character"},
+        {"a code past Unicode", dialect2(char2(0x110000, 0, 0, 5, 5)), 256, "glyph code 1114112 is no character"},
+        {"a lone surrogate", dialect2(char2(0xD800, 0, 0, 5, 5)), 256, "glyph code 55296 is no character"},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        FontFixture fx;
+        fx.atlasSide = r.atlasSide;
+        testing::internal::CaptureStderr();
+        auto f = fx.font(r.description);
+        auto again = fx.loader->loadCache<BitmapFont>("f/a.fnt")->toFont();
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "f/a.fnt: " + r.said + "; its texts are drawn in the engine's font\n");
+        EXPECT_EQ(f->name.utf8(), "default");
+        EXPECT_EQ(again, f);
+        ASSERT_TRUE(f->getChar('A'));
+        EXPECT_EQ(f->getChar('A')->t->width, 5);
+    }
+    // A font whose glyphs all lie on their page, with sizes in range, is itself.
+    FontFixture fx;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(fx.font(dialect1(glyphA))->name.utf8(), "Sans");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(BitmapFont, MissingAtlasIsTheLoadersFailureAndNothingIsKept) {

@@ -699,7 +699,7 @@ TEST(Level3dAtlas, MipLevelsEqualACacheFileOfTheSameComputation) {
     sheets(f);
     auto a = atlas(f);
     std::vector<uint8_t> file = a->computeCacheFile();
-    EXPECT_EQ(file.size(), size_t((32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1) * 4));
+    EXPECT_EQ(file.size(), size_t((32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1) * 4 + 8));  // the levels and their check
     auto computed = a->mipLevels();
     ASSERT_EQ(computed.size(), 6u);
     // Level 1 (32 x 32): red scaled into (0, 0, 16, 8), green (placed at 0, 16) into (0, 8, 8, 8).
@@ -721,7 +721,8 @@ TEST(Level3dAtlas, MipLevelsEqualACacheFileOfTheSameComputation) {
     hxd::Res::set_loader(before);
     ASSERT_EQ(cached.size(), computed.size());
     for (size_t k = 0; k < cached.size(); k++) EXPECT_EQ(cached[k]->bytes->data, computed[k]->bytes->data) << "level " << k + 1;
-    // A file of other contents is read as it is (nothing is computed)...
+    // A file of other contents (random bytes) does not match its check: it is named once and the
+    // levels are computed...
     std::string marked(file.size(), char(7));
     framesheets::Fixture h;
     sheets(h);
@@ -729,7 +730,12 @@ TEST(Level3dAtlas, MipLevelsEqualACacheFileOfTheSameComputation) {
     auto c = atlas(h);
     auto saved = hxd::Res::get_loader();
     hxd::Res::set_loader(h.ctx.loader);
-    EXPECT_EQ(c->mipLevels()[0]->bytes->data[0], 7);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c->mipLevels()[0]->bytes->data, computed[0]->bytes->data);
+    EXPECT_FALSE(c->mipsFromCache);
+    c->mipLevels();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              name + " does not hold the mip levels it is named for (its check differs); they are made again\n");
     hxd::Res::set_loader(saved);
     // ...and one cut short counts as absent: the levels are computed, nothing is read past its end.
     framesheets::Fixture k;
@@ -940,6 +946,8 @@ TEST(Level3dAtlas, CachedMipLevelsReadBackAsTheFileHoldsThem) {
     std::string file;
     for (int s = kSize >> 1; s >= 1; s >>= 1)
         for (int i = 0; i < s * s * 4; i++) file += char((i * 7 + i / (s * 4) * 13 + s) & 255);
+    uint64_t check = BigTexture::cacheCheck(BigTexture::CACHE_CHECK_SEED, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    for (int i = 0; i < 8; i++) file += char(check >> (8 * i));
     f.fs->files[name] = file;
     auto saved = hxd::Res::get_loader();
     hxd::Res::set_loader(f.ctx.loader);
@@ -958,6 +966,23 @@ TEST(Level3dAtlas, CachedMipLevelsReadBackAsTheFileHoldsThem) {
         offset += n;
     }
     t->tex->dispose();
+    // One byte of its last level changed: what the file holds does not match its check, so the
+    // atlas says so and its levels are computed (not the file's bytes).
+    file[file.size() - 9] ^= 0x55;
+    f.fs->files[name] = file;
+    hxd::Res::set_loader(f.ctx.loader);
+    testing::internal::CaptureStderr();
+    auto damaged = atlas();
+    damaged->done();
+    std::string said = testing::internal::GetCapturedStderr();
+    hxd::Res::set_loader(saved);
+    EXPECT_FALSE(damaged->mipsFromCache);
+    EXPECT_NE(said.find(name + " does not hold the mip levels it is named for (its check differs); they are made again"), std::string::npos)
+        << said;
+    auto smallest = damaged->tex->capturePixels(0, 10);
+    ASSERT_EQ(smallest->width, 1);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(smallest->bytes->data.data() + smallest->offset), 4), file.substr(file.size() - 12, 4));
+    damaged->tex->dispose();
 }
 
 // ---- shaders
@@ -1931,11 +1956,20 @@ TEST_F(Level3dSample, PackStepMipCachesAreReadAndRewrittenWhenShortOrStale) {
     EXPECT_TRUE(found[1]->mipsFromCache);
     l->dispose();
     level = nullptr;
-    hxd::Res::set_loader(loader);
-    both->dispose();
-    // Another file stale: same name and length, other bytes.
+    // Another file stale: same name and length, other bytes. The level names it and computes that
+    // atlas's levels rather than drawing the bytes as noise.
     std::string stale(other.size(), char(7));
     std::ofstream(files[1], std::ios::binary | std::ios::trunc).write(stale.data(), std::streamsize(stale.size()));
+    testing::internal::CaptureStderr();
+    l = build();
+    std::string said = testing::internal::GetCapturedStderr();
+    found = atlases(*l);
+    EXPECT_FALSE(found[1]->mipsFromCache);
+    EXPECT_NE(said.find(found[1]->cacheName().utf8() + " does not hold the mip levels it is named for"), std::string::npos) << said;
+    l->dispose();
+    level = nullptr;
+    hxd::Res::set_loader(loader);
+    both->dispose();
     auto again = step();
     ASSERT_EQ(again.status, 0) << again.out;
     EXPECT_NE(again.out.find("Foreland: " + std::to_string(found.size()) + " atlases, 2 written"), std::string::npos) << again.out;

@@ -1,6 +1,7 @@
 // Saved files that cannot be read: a damaged slot is told apart from an empty one and the repair
 // tool does not write over it; a stored language without texts is chosen again.
 #include <fstream>
+#include <functional>
 
 #include "state_fixture.h"
 
@@ -67,17 +68,46 @@ TEST_F(StateTest, ASlotThatReadsAsAnotherValueIsSetAsideByTheTitle) {
     }
 }
 
-TEST_F(StateTest, ADamagedCloudStoreIsKeptBeforeItStartsEmpty) {
-    std::string store = docs() + "/cloud/kvs.dat";
-    hxd::Save::makeFolders(docs() + "/cloud");
-    std::ofstream(store, std::ios::binary) << "QVMAP1\n12:Qorn";
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(platform->kvsKeys().empty());
-    platform->kvsSetData("Qornval20", "x");
-    platform->kvsSynchronize();
-    testing::internal::GetCapturedStdout();
-    std::ifstream kept(store + ".damaged", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "QVMAP1\n12:Qorn");
+// A local store's file that does not read (not a map file, past the read limit, random bytes) is
+// kept aside with one line saying why before a new one replaces it: the cloud store as it is
+// first used, the achievements as one unlocks.
+TEST_F(StateTest, ADamagedStoreIsKeptBeforeItStartsEmpty) {
+    struct Case {
+        const char* file;
+        std::string text;  // empty: a file past the read limit
+        std::function<void()> use;
+        const char* problem;
+    };
+    std::string bytes;
+    for (int i = 0; i < 300; i++) bytes += char((i * 7919 + 13) % 251);
+    auto cloud = [this] {
+        EXPECT_TRUE(platform->kvsKeys().empty());
+        platform->kvsSetData("Qornval20", "x");
+        platform->kvsSynchronize();
+    };
+    auto unlock = [this] { platform->reportAchievement("lvl3", 100); };
+    const Case cases[] = {
+        {"cloud/kvs.dat", "QVMAP1\n12:Qorn", cloud, "not a key-value store file; starting empty"},
+        {"cloud/kvs.dat", "", cloud, "larger than 16 MiB; starting empty"},
+        {"gameservice/achievements.dat", bytes, unlock, "not an achievements file; starting empty"},
+        {"gameservice/achievements.dat", "", unlock, "larger than 16 MiB; starting empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.problem);
+        std::string store = docs() + "/" + c.file;
+        std::filesystem::remove(store + ".damaged");
+        hxd::Save::makeFolders(std::filesystem::path(store).parent_path().string());
+        { std::ofstream(store, std::ios::binary) << c.text; }
+        if (c.text.empty()) std::filesystem::resize_file(store, (16u << 20) + 1);  // sparse: costs no disk
+        mobile::setBackend(std::make_unique<mobile::TestBackend>(root));
+        platform = static_cast<mobile::TestBackend*>(&mobile::backend());
+        testing::internal::CaptureStdout();
+        c.use();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, store + " is damaged (" + c.problem + "): kept as " + store + ".damaged\n");
+        EXPECT_EQ(std::filesystem::file_size(store + ".damaged"), c.text.empty() ? (16u << 20) + 1 : c.text.size());
+        EXPECT_TRUE(std::filesystem::exists(store));  // the new one
+    }
 }
 
 TEST_F(StateTest, AStoredLanguageWithoutTextsIsDropped) {

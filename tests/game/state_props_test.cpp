@@ -70,12 +70,17 @@ TEST_F(StateTest, SettingsOutOfRangeAreTakenIntoRangeWithALine) {
         const char* text;
         int music, sfx, mode;  // volumes 0 to 10, the mode of three
         int lines;             // said on the console
+        const char* lang = nullptr;  // the language kept, none (the device's) when null
     };
     const Row rows[] = {
         {"oy11:musicVolumei99y9:sfxVolumei-5y3:gfxoy4:modei99ggg", 10, 0, 2, 3},
         {"oy11:musicVolumei2147483647y9:sfxVolumei-2147483648y3:gfxoy4:modei-3ggg", 10, 0, 0, 3},
         {"oy11:musicVolumei7y9:sfxVolumei3y3:gfxoy4:modei1ggg", 7, 3, 1, 0},
         {"oy11:musicVolumed1e300y9:sfxVolumey3:abcg", 10, 10, 2, 0},  // no whole number: the defaults
+        // A language is a code or none (a code without texts is chosen again at the start).
+        {"oy4:langi5g", 10, 10, 2, 1},
+        {"oy4:langy2:xxg", 10, 10, 2, 0, "xx"},
+        {"oy4:langy2:frg", 10, 10, 2, 0, "fr"},
     };
     for (const Row& r : rows) {
         std::ofstream(docs() + "/props.sav", std::ios::binary) << r.text;
@@ -87,6 +92,9 @@ TEST_F(StateTest, SettingsOutOfRangeAreTakenIntoRangeWithALine) {
         EXPECT_EQ(GameProps::volume("sfxVolume"), r.sfx) << r.text;
         EXPECT_EQ(GameProps::gfxMode(3), r.mode) << r.text;
         EXPECT_EQ(GameProps::Props->get("gfx").as<rt::Anon>()->get("mode").asInt(), r.mode) << r.text;
+        rt::Value lang = GameProps::Props->get("lang");
+        if (r.lang) EXPECT_EQ(lang.toString(), String(r.lang)) << r.text;
+        else EXPECT_TRUE(lang.isNull()) << r.text;
     }
     std::ofstream(docs() + "/props.sav", std::ios::binary) << rows[0].text;
     testing::internal::CaptureStderr();
@@ -95,6 +103,12 @@ TEST_F(StateTest, SettingsOutOfRangeAreTakenIntoRangeWithALine) {
     EXPECT_NE(said.find("Settings " + docs() + "/props.sav: musicVolume 99 is outside 0 to 10, taken as 10\n"), std::string::npos)
         << said;
     EXPECT_NE(said.find(": gfx.mode 99 is outside 0 to 2, taken as 2\n"), std::string::npos) << said;
+    std::ofstream(docs() + "/props.sav", std::ios::binary) << rows[4].text;
+    testing::internal::CaptureStderr();
+    GameProps::load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Settings " + docs() + "/props.sav: lang 5 is not a language, taken as the device's\n");
+    std::ofstream(docs() + "/props.sav", std::ios::binary) << rows[0].text;
+    GameProps::load();
     GameProps::save();
     GameProps::load();
     EXPECT_EQ(GameProps::Props->get("musicVolume").asInt(), 10);

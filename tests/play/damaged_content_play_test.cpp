@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cdb/Parser.h"
+#include "cdb/Types.h"
 #include "ent/FighterBase.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -27,6 +28,11 @@
 #include "game/State.h"
 #include "h3d/Vector.h"
 #include "hxd/Res.h"
+#include "hxd/fmt/hmd/Data.h"
+#include "hxd/fmt/hmd/Reader.h"
+#include "hxd/fmt/hmd/Writer.h"
+#include "hxd/fs/BytesFileEntry.h"
+#include "hxd/fs/FileInput.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Any.h"
@@ -350,6 +356,96 @@ TEST(PlayTestDamagedContent, AJunkLayerOrTriggerFailsTheLevelCleanly) {
     }
 }
 
+namespace {
+
+// A model file's bytes with its header changed by `change` (read and written again by the
+// engine's own reader and writer, the data block kept).
+void changeHeader(std::string& bytes, const std::function<void(hxd::fmt::hmd::Data&)>& change) {
+    auto file = rt::Bytes::of(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    auto entry = rt::create<hxd::fs::BytesFileEntry>("model.FBX", file);
+    auto d = rt::create<hxd::fmt::hmd::Reader>(rt::create<hxd::fs::FileInput>(entry))->readHeader();
+    d->data = rt::Bytes::of(std::vector<uint8_t>(file->data.begin() + d->dataPosition, file->data.end()));
+    change(*d);
+    auto out = rt::Bytes::alloc(0);
+    rt::create<hxd::fmt::hmd::Writer>(out)->write(*d);
+    bytes.assign(out->data.begin(), out->data.end());
+}
+
+// The level row's layer of that name.
+rt::Value layerOf(const rt::Value& row, const char* name) {
+    for (auto& l : cdb::member(row, "layers").as<rt::Array>()->items)
+        if (cdb::member(l, "name").toString() == rt::String(name)) return l;
+    rt::throwError(rt::String("No layer ") + rt::String(name));
+}
+
+// Sets one cell of a tile layer (its text written again as Base64 of the raw cells).
+void setCell(const rt::Value& row, const char* layer, int32_t cell, int value) {
+    rt::Value d = cdb::member(layerOf(row, layer), "data");
+    std::vector<int> cells = cdb::Types::decodeTileLayer(cdb::member(d, "data").asString());
+    cells.at(size_t(cell)) = value;
+    static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes, text;
+    for (int v : cells) bytes += {char(v & 255), char((v >> 8) & 255)};
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= uint8_t(bytes[i + 2]);
+        for (size_t k = 0; k < 4; k++) text += k <= bytes.size() - i ? digits[(n >> (18 - 6 * k)) & 63] : '=';
+    }
+    cdb::setMember(d, rt::String("data"), rt::Value(rt::String(text)));
+}
+
+}  // namespace
+
+// A 3D level's layers and placed rows are checked as a 2D level's: a height of 65535, no height
+// layer (the level was drawn flat), a ground tile past its sheet (the level drawn in one tile), a
+// trigger, a monster or a person placed at 1e308 (a white screen, and they were gone) fail the
+// level's build naming the level and the cell or the row, and the program goes back to the title.
+TEST(PlayTestDamagedContent, ADamaged3dLevelFailsCleanlyNamingItsCellOrRow) {
+    struct Case {
+        const char* what;
+        std::function<void(const rt::Value& row)> damage;
+        const char* error;
+    };
+    auto first = [](const rt::Value& row, const char* column) { return cdb::member(row, column).as<rt::Array>()->get(0); };
+    const Case cases[] = {
+        {"a height of 65535", [](const rt::Value& row) { setCell(row, "height", 43 + 2, 65535); },
+         "Level Foreland, layer height, cell (2, 1): height 65535 is outside 0 to 14"},
+        {"no height layer",
+         [](const rt::Value& row) {
+             auto layers = cdb::member(row, "layers").as<rt::Array>();
+             for (size_t i = 0; i < layers->items.size(); i++)
+                 if (cdb::member(layers->items[i], "name").toString() == rt::String("height")) layers->items.erase(layers->items.begin() + long(i));
+         },
+         "Level Foreland: no height layer"},
+        {"a ground tile past its sheet", [](const rt::Value& row) { setCell(row, "ground", 5, 60000); },
+         "Level Foreland, layer ground, cell (5, 0): tile 59999 lies outside the tileset"},
+        {"a trigger at 1e308", [&](const rt::Value& row) { cdb::setMember(first(row, "triggers"), rt::String("x"), rt::Value(1e308)); },
+         "Level Foreland: a trigger at (1e+308, 4) is not a cell of the level's 43 x 16"},
+        {"a monster at 1e308", [&](const rt::Value& row) { cdb::setMember(first(row, "monsters"), rt::String("y"), rt::Value(1e308)); },
+         "Level Foreland: a monster ZGuard at (28, 1e+308) is not a cell of the level's 43 x 16"},
+        {"a person at -1e308", [&](const rt::Value& row) { cdb::setMember(first(row, "npcs"), rt::String("x"), rt::Value(-1e308)); },
+         "Level Foreland: a person Prophet at (-1e+308, 10) is not a cell of the level's 43 x 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = play::play(Scenario()
+                                .frames(40)
+                                .screen(480, 270)
+                                .expectError(std::string("Can't load level Foreland (futur): ") + c.error)
+                                .watch("hero", hero)
+                                .call(10, [&c] {
+                                    c.damage(levelRow("Foreland", 2));
+                                    Game* g = Game::inst.get();
+                                    g->state->currentLevel = rt::String("Foreland");
+                                    g->state->currentTime = 2;
+                                    g->changeLevel();
+                                }));
+        ASSERT_EQ(r.errors.size(), 1u) << r.text();
+        EXPECT_EQ(r.watches["hero"][39], "title") << r.text();
+    }
+}
+
 // A model of a 3D level damaged past its header, its data block junk or its vertices without the
 // input the level reads, fails the level's build with one line naming the model's file.
 TEST(PlayTestDamagedContent, AModelDamagedPastItsHeaderFailsItsLevelNamingTheFile) {
@@ -369,6 +465,11 @@ TEST(PlayTestDamagedContent, AModelDamagedPastItsHeaderFailsItsLevelNamingTheFil
          "Can't load level Capital (futur): Invalid HMD data: futur/maps/capital/cliff01.FBX geometry 0: index 65535 of "},
         {"vertices without positions", [](std::string& b) { b.replace(b.find("position"), 8, "pozition"); },
          "Can't load level Capital (futur): Missing required position in futur/maps/capital/cliff01.FBX"},
+        {"a node's transform of NaN",
+         [](std::string& b) { changeHeader(b, [](hxd::fmt::hmd::Data& d) { d.models.at(0).position.qx = std::nan(""); }); },
+         "Can't load level Capital (futur): Invalid HMD data: model 0 transform is not finite in futur/maps/capital/cliff01.FBX"},
+        {"a node scaled by 0", [](std::string& b) { changeHeader(b, [](hxd::fmt::hmd::Data& d) { d.models.back().position.sz = 0; }); },
+         "Can't load level Capital (futur): Invalid HMD data: model "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -442,6 +543,58 @@ TEST(PlayTestDamagedContent, AModelWithoutItsTextureIsTheBoxAndOneLineNamingTheT
         if (w.message.find("missing") != std::string::npos) lines.push_back(w.message);
     EXPECT_EQ(lines, std::vector<std::string>{"missing texture futur/chars/Hero/fXgure.png of model futur/chars/Hero/Model.FBX"})
         << r.text();
+}
+
+// The 3D hero's standing animation is damaged, its sampling NaN (under the sanitizers its frame was
+// no int), and so is the shared one the people stand by, of no frame: one line names each file,
+// and he shows the animation as missing, its name over him (said once), as he stands through the
+// capital's opening line.
+TEST(PlayTestDamagedContent, ADamagedAnimationIsNamedAndShownMissing) {
+    static const char* const kOwn = "futur/chars/Hero/Anim_stand.FBX";
+    static const char* const kShared = "futur/chars/Default/Anim_stand.FBX";
+    Scenario s;
+    const int frames = 100;
+    s.frames(frames).screen(480, 270).watch("hero", hero);
+    s.watch("label", [] {
+        Game* g = Game::inst.get();
+        auto* s3 = g && g->hero ? dynamic_cast<Sprite3d*>(g->hero->sprite.get()) : nullptr;
+        return s3 && s3->animText && s3->animText->parent ? s3->animText->text.utf8() : std::string("-");
+    });
+    s.call(10, [] {
+        auto damaged = [](const char* path, const std::function<void(hxd::fmt::hmd::Animation&)>& change) {
+            auto bytes = hxd::Res::load(rt::String(path))->entry->getBytes();
+            std::string anim(bytes->data.begin(), bytes->data.end());
+            changeHeader(anim, [&](hxd::fmt::hmd::Data& d) { change(d.animations.at(0)); });
+            mountScript(path, anim, false);
+        };
+        damaged(kOwn, [](hxd::fmt::hmd::Animation& a) { a.sampling = std::nan(""); });
+        damaged(kShared, [](hxd::fmt::hmd::Animation& a) { a.frames = 0; });
+        Game* g = Game::inst.get();
+        g->state->currentLevel = rt::String("Capital");
+        g->state->currentTime = 2;
+        g->changeLevel();
+    });
+    s.screenshot(60, "the hero standing");
+    auto r = play::play(s);
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    std::vector<std::string> lines;
+    for (auto& w : r.warnings) lines.push_back(w.message);
+    // Each file once, and each model's missing "stand" once: the hero's, and the people's of the
+    // capital who stand by the shared one.
+    auto count = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+    EXPECT_EQ(count(std::string("Invalid HMD data: animation 0 sampling NaN in ") + kOwn + "; its animation is shown missing"), 1) << r.text();
+    EXPECT_EQ(count(std::string("Invalid HMD data: animation 0 frames 0 in ") + kShared + "; its animation is shown missing"), 1) << r.text();
+    EXPECT_EQ(count("missing animation \"stand\" of model futur/chars/Hero/Model.FBX (EHero)"), 1) << r.text();
+    for (auto& l : lines) {
+        EXPECT_EQ(count(l), 1) << l;
+        if (l.find(" its animation is shown missing") == std::string::npos) {
+            EXPECT_EQ(l.rfind("missing animation \"stand\" of model ", 0), 0u) << l;
+        }
+    }
+    auto& label = r.watches["label"];
+    ASSERT_EQ(label.size(), size_t(frames));
+    EXPECT_EQ(label[60], "stand") << r.text();
+    EXPECT_EQ(r.watches["hero"][size_t(frames - 1)].rfind("Capital ", 0), 0u) << r.text();
 }
 
 // A music that stops decoding as it streams (bytes lost from its second page of sound, some three

@@ -5,8 +5,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ent/Entity.h"
@@ -19,11 +25,13 @@
 #include "game/GameProps.h"
 #include "game/State.h"
 #include "hxd/Save.h"
+#include "hxd/fmt/pak/Writer.h"
 #include "game/SceneView.h"
 #include "game/WaitEvent.h"
 #include "ui/UI.h"
 #include "h2d/Bitmap.h"
 #include "h2d/HtmlText.h"
+#include "h2d/Font.h"
 #include "h2d/Text.h"
 #include "h2d/Scene.h"
 #include "h2d/col/Bounds.h"
@@ -726,6 +734,86 @@ TEST(PlayTestTitle, SettingsChangedOnOptionsOutliveAClosedWindow) {
     ASSERT_EQ(again.watches["page"].size(), size_t(MENU + 2)) << again.text();
     EXPECT_EQ(again.watches["page"][MENU].substr(0, 16), "Nouvelle partie|");
     EXPECT_EQ(again.watches["settings"][MENU], "fr 9");
+}
+
+namespace {
+
+// A resource folder of the build's packs and a pack of the test's own holding `files`, mounted
+// after them (over the sample), as a damaged install gives the program (--resources).
+std::string packsWith(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("qv-play-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* pak : {"res.pak", "res1.pak"}) fs::create_symlink(fs::path(QV_PLAY_WORKDIR) / pak, dir / pak);
+    hxd::fmt::pak::Writer w;
+    for (auto& [path, content] : files) w.add(path, std::string_view(content));
+    w.writeFile((dir / "res2.pak").string());
+    return dir.string();
+}
+
+}  // namespace
+
+// A damaged install and settings, met on the title by the keys: the interface font's size is 0
+// (its texts were invisible), the French texts do not read, and the settings' language is the
+// number 5. Each is named in one line; the menus are drawn in the engine's font, readable; the
+// language is the device's. On the options page the language entry offers only the languages
+// whose texts the game has (it cycled through six, three of them without texts): French is named
+// as it is tried and passed over, for German, then English, then German again, French not tried
+// again.
+TEST(PlayTestTitle, ADamagedFontAndLanguageAreNamedAndTheMenusStayReadable) {
+    std::string fnt;
+    {
+        std::ifstream in(std::string(QV_PLAY_WORKDIR) + "/samples-gen/extra/font/huitBit.fnt", std::ios::binary);
+        fnt.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t at = fnt.find("size=\"8\"");
+    ASSERT_NE(at, std::string::npos);
+    fnt.replace(at, 8, "size=\"0\"");
+    std::string dir = packsWith("damaged-title", {{"extra/font/huitBit.fnt", fnt},
+                                                  {"extra/lang/fr.xml", "<?xml version=\"1.0\"?><texts><g id=\"title\"></texts>"}});
+    constexpr int END = MENU + 50;
+    Scenario s;
+    s.throughTitle().screen(1280, 720).frames(END).option("--resources").option(dir);
+    s.document("props.sav", "oy4:langi5g");
+    s.watch("page", pageTexts).watch("frames", entryFrames);
+    s.watch("font", [] {
+        ui::Title* t = ui::Title::current;
+        return t && !t->texts.empty() && t->texts[0].t && t->texts[0].t->font ? t->texts[0].t->font->name.utf8() : std::string("-");
+    });
+    s.watch("lang", [] { return GameProps::Props->get(rt::String("lang")).toString().utf8(); });
+    press(s, MENU + 5, SDLK_DOWN);     // Options
+    press(s, MENU + 11, SDLK_RETURN);  // the options page
+    s.screenshot(MENU + 18, "options");
+    // Each change shows the page again on its first entry: down to the language, and a confirm.
+    for (int f : {MENU + 21, MENU + 29, MENU + 37}) {
+        press(s, f, SDLK_DOWN);
+        press(s, f + 4, SDLK_RETURN);
+    }
+    auto r = play::play(s);
+    std::filesystem::remove_all(dir);
+    auto& page = r.watches["page"];
+    ASSERT_EQ(page.size(), size_t(END)) << r.text();
+    std::vector<std::string> said;
+    for (auto& w : r.warnings) said.push_back(w.message);
+    ASSERT_EQ(said.size(), 3u) << r.text();
+    EXPECT_NE(said[0].find("props.sav: lang 5 is not a language, taken as the device's"), std::string::npos) << said[0];
+    EXPECT_EQ(said[1], "extra/font/huitBit.fnt: size 0 is outside 1 to 4096; its texts are drawn in the engine's font");
+    EXPECT_EQ(said[2].rfind("Can't use the texts of \"fr\" (", 0), 0u) << said[2];
+    EXPECT_NE(said[2].find("in extra/lang/fr.xml); the language entry passes over it"), std::string::npos) << said[2];
+    EXPECT_EQ(r.warnings[2].frame, MENU + 25) << r.text();
+    EXPECT_EQ(r.watches["font"][MENU + 18], "default");
+    EXPECT_EQ(page[MENU + 18], "Touch controls|Language: English|Graphics: Low|Sound|Rate us|Back");
+    ASSERT_EQ(r.pictures.size(), 1u);
+    EXPECT_EQ(labelsOnScreen(r.pictures[0], r.watches["frames"][MENU + 18]), "");
+    auto language = [&](int f) {
+        const std::string& p = page[size_t(f)];
+        size_t from = p.find('|') + 1;
+        return p.substr(from, p.find('|', from) - from) + " / " + r.watches["lang"][size_t(f)];
+    };
+    EXPECT_EQ(language(MENU + 28), "Sprache: Deutsch / de");
+    EXPECT_EQ(language(MENU + 36), "Language: English / en");
+    EXPECT_EQ(language(MENU + 44), "Sprache: Deutsch / de");
 }
 
 }  // namespace title_play_test

@@ -1,11 +1,15 @@
 #include "hxd/res/BitmapFont.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "hxd/res/DefaultFont.h"
 #include "hxd/res/LoadFailure.h"
 #include "hxd/res/XmlAccess.h"
 #include "rt/Reflect.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 
 namespace hxd::res {
 
@@ -31,6 +35,34 @@ int firstCode(const rt::String& s) {
     return a < 0 ? 0 : a;
 }
 
+// Whether code is a character a text can hold: no control code below the space, no lone surrogate,
+// within Unicode.
+bool isCharacter(int code) { return code >= 32 && code <= 0x10FFFF && !(code >= 0xD800 && code < 0xE000); }
+
+// What keeps a font that reads from drawing its texts, or empty: no glyph, a glyph outside its
+// atlas (a 1 x 1 page), a size or line height out of 1 to 4096 pixels, a code that is no character.
+std::string fault(const h2d::Font& f) {
+    constexpr int kMost = 4096;  // the largest texture side
+    if (f.size < 1 || f.size > kMost) return "size " + std::to_string(f.size) + " is outside 1 to 4096";
+    if (f.lineHeight < 1 || f.lineHeight > kMost) return "line height " + std::to_string(f.lineHeight) + " is outside 1 to 4096";
+    int drawn = 0;
+    std::vector<int> codes;  // the lowest fault is named
+    for (auto& [code, glyph] : f.glyphs) codes.push_back(code);
+    std::sort(codes.begin(), codes.end());
+    for (int code : codes) {
+        if (!isCharacter(code)) return "glyph code " + std::to_string(code) + " is no character";
+        const h2d::Tile& t = *f.glyphs.at(code)->t;
+        int64_t x = int64_t(t.x) - f.tile->x, y = int64_t(t.y) - f.tile->y;
+        if (x < 0 || y < 0 || t.width < 0 || t.height < 0 || x + t.width > f.tile->width || y + t.height > f.tile->height)
+            return "glyph " + std::to_string(code) + " at " + std::to_string(x) + " " + std::to_string(y) + " " +
+                   std::to_string(t.width) + " x " + std::to_string(t.height) + " lies outside its " +
+                   std::to_string(f.tile->width) + " x " + std::to_string(f.tile->height) + " atlas";
+        if (t.width > 0 && t.height > 0) drawn++;
+    }
+    if (drawn == 0) return "no glyph";
+    return "";
+}
+
 }  // namespace
 
 void BitmapFont::construct(rt::Ref<fs::FileEntry> entry) {
@@ -42,6 +74,12 @@ rt::Ref<h2d::Font> BitmapFont::toFont() {
     if (font) return font;
     // A damaged description names its file (a failure of the atlas names the atlas).
     font = namingFile(entry->get_path(), [this] { return build(); });
+    // One that reads but could not draw its texts (they would be invisible, garbled or boxes) is
+    // named once and its texts drawn in the engine's font, which stays readable.
+    if (std::string why = fault(*font); !why.empty()) {
+        rt::log::warning(entry->get_path().utf8() + ": " + why + "; its texts are drawn in the engine's font");
+        font = DefaultFont::get();
+    }
     return font;
 }
 

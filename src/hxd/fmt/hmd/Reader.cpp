@@ -1,9 +1,11 @@
 #include "hxd/fmt/hmd/Reader.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "format/tools/BytesInput.h"
 #include "rt/StaticInit.h"
+#include "rt/Value.h"
 
 namespace hxd::fmt::hmd {
 
@@ -274,9 +276,22 @@ void Reader::checkData(const Data& d) {
         std::string fault = d.geometries[k].rangeFault(dataSize);
         if (!fault.empty()) invalid("geometry " + std::to_string(k) + " " + fault);
     }
+    // A node's transform that is not finite, or scales by 0, leaves nothing of what hangs on it.
+    auto checkPosition = [](const Position& p, const std::string& at) {
+        for (double v : {p.x, p.y, p.z, p.qx, p.qy, p.qz, p.sx, p.sy, p.sz})
+            if (!std::isfinite(v)) invalid(at + " transform is not finite");
+        if (p.sx == 0 || p.sy == 0 || p.sz == 0) invalid(at + " transform scales by 0");
+    };
     for (size_t k = 0; k < d.models.size(); k++) {
         const Model& m = d.models[k];
         std::string at = "model " + std::to_string(k);
+        checkPosition(m.position, at);
+        if (m.skin)
+            for (size_t j = 0; j < m.skin->joints.size(); j++) {
+                const SkinJoint& joint = m.skin->joints[j];
+                checkPosition(joint.position, at + " joint " + std::to_string(j));
+                if (joint.transpos) checkPosition(*joint.transpos, at + " joint " + std::to_string(j) + " bind");
+            }
         if (m.geometry >= int(d.geometries.size())) invalid(at + " geometry " + std::to_string(m.geometry));
         if (m.materials)
             for (int mat : *m.materials)
@@ -285,7 +300,10 @@ void Reader::checkData(const Data& d) {
     for (size_t k = 0; k < d.animations.size(); k++) {
         const Animation& a = d.animations[k];
         std::string at = "animation " + std::to_string(k);
-        if (a.frames < 0) invalid(at + " frames " + std::to_string(a.frames));
+        if (a.frames < 1) invalid(at + " frames " + std::to_string(a.frames));
+        // A sampling or speed that is no number would make every frame NaN.
+        if (!(std::isfinite(a.sampling) && a.sampling > 0)) invalid(at + " sampling " + rt::Value(a.sampling).toString().utf8());
+        if (!std::isfinite(a.speed)) invalid(at + " speed " + rt::Value(a.speed).toString().utf8());
         if (!inData(a.dataPosition, a.keyDataSize())) invalid(at + " key data outside the data block");
     }
 }
