@@ -19,6 +19,15 @@
 namespace platform_allies_bench {
 namespace {
 
+// The 3D ridge is flat: one height layer of ground cells (a 3D level refuses to build without one).
+std::string heightLayer() {
+    // 64 x 24 cells of 1 as 16-bit words, in Base64: "AQABAAEA" holds three of them.
+    std::string cells;
+    for (int i = 0; i < 64 * 24 / 3; i++) cells += "AQABAAEA";
+    return R"({"name":"height","data":{"file":"futur/maps/foreland.png","size":16,"stride":8,"data":")" + cells +
+           R"("}})";
+}
+
 std::string database(int time) {
     return std::string(R"({"sheets":[
  {"name":"collide","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"No","icon":{"x":0,"y":0}},{"id":"Full","icon":{"x":1,"y":0}}]},
@@ -29,7 +38,8 @@ std::string database(int time) {
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Ridge","names":"Ridge","kind":1,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Ridge","time":)") +
+ {"name":"levelData","columns":[],"lines":[{"layers":[)") + (time == 2 ? heightLayer() : "") +
+           R"(],"level":"Ridge","time":)" +
            std::to_string(time) + R"(,"width":64,"height":24,
    "flags":0,"backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 }
