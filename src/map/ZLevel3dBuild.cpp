@@ -231,8 +231,9 @@ void ZLevel3d::init() {
             }
         }
     }
-    // Without one the level is drawn flat, its cliffs and walls gone.
-    if (!heightLayer) rt::throwError(rt::Value("Level " + id + ": no height layer"));
+    // A level that lost its height layer among its others would be drawn flat, its cliffs and
+    // walls gone: refused. One with no layers at all is a bare flat grid, built as it is.
+    if (!heightLayer && !layersData.empty()) rt::throwError(rt::Value("Level " + id + ": no height layer"));
     if (!haveHeights) heights.assign(size_t(cells), 0);
     if (b.waterOffset.empty()) b.waterOffset.assign(size_t(cells), 0);
     lowHeights = heights;

@@ -178,7 +178,8 @@ protected:
         } pictures[] = {{"past/DDR/musicBall.png", 64, 16},         {"past/DDR/musicBallDeath.png", 64, 64},
                         {"past/DDR/fullComboBox.png", 120, 40},     {"present/fx/teleportPuff.png", 336, 48},
                         {"past/objects/amplis.png", 64, 48},       {"past/tactics/fire.png", 64, 16},
-                        {"past/maps/magi demon lab.png", 128, 208}, {"past/DDR/comboFlare.png", 64, 32}};
+                        {"past/maps/magi demon lab.png", 128, 208}, {"past/DDR/comboFlare.png", 64, 32},
+                        {"past/DDR/strikeMark.png", 16, 16}};
         for (auto& p : pictures) w.add(p.path, png(*solid(p.w, p.h, 200), root + "/ddr.png"));
         // Charts: one note each (the tests put the notes they need in place of the decoded ones).
         auto c = hxd::Pixels::alloc(4, 4, hxd::PixelFormat::RGBA);
@@ -363,7 +364,8 @@ TEST_F(DDRTest, AMissingCharacterStillJudgesAndHurtsNobody) {
     g.switchDDR(true, 0);
     DDR& d = *g.DDR;
     d.partition = {{0, 3, 1}, {0.2, 3, 1}, {50, 0, 1}};
-    EXPECT_FALSE(d.rariza);
+    // A player the level lacks gets a stand-in under his lane for the duel.
+    EXPECT_TRUE(d.rariza);
     step(2);
     step(59);
     d.rarizaHit();

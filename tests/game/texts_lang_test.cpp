@@ -211,7 +211,8 @@ TEST(FontManager, FontsFollowTheLanguage) {
                           "achievesmall"}) {
         std::string path = std::string("extra/font/") + f;
         fx.fs->files[path + ".fnt"] = std::string("<font><info face=\"") + f +
-                                      "\" size=\"10\"/><common lineHeight=\"12\"/><chars/><kernings/></font>";
+                                      "\" size=\"10\"/><common lineHeight=\"12\"/><chars><char id=\"65\" x=\"0\" y=\"0\" width=\"5\" "
+                                      "height=\"7\" xoffset=\"0\" yoffset=\"0\" xadvance=\"6\"/></chars><kernings/></font>";
         fx.fs->files[path + ".png"] = "atlas";
     }
     FontManager::UIFont = nullptr;

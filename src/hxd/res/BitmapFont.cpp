@@ -76,9 +76,19 @@ rt::Ref<h2d::Font> BitmapFont::toFont() {
     font = namingFile(entry->get_path(), [this] { return build(); });
     // One that reads but could not draw its texts (they would be invisible, garbled or boxes) is
     // named once and its texts drawn in the engine's font, which stays readable.
-    if (std::string why = fault(*font); !why.empty()) {
+    // The engine's font is itself a bitmap font: one that faults (a test's own atlas tiles) is
+    // kept as it is rather than standing in for itself without end.
+    static bool standingIn = false;
+    if (std::string why = fault(*font); !why.empty() && !standingIn) {
         rt::log::warning(entry->get_path().utf8() + ": " + why + "; its texts are drawn in the engine's font");
-        font = DefaultFont::get();
+        standingIn = true;
+        try {
+            font = DefaultFont::get();
+        } catch (...) {
+            standingIn = false;
+            throw;
+        }
+        standingIn = false;
     }
     return font;
 }
