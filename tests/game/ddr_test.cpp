@@ -476,8 +476,9 @@ TEST_F(DDRTest, ComboCounterTextAndGlow) {
     EXPECT_EQ(d.combo->text->scaleX, 2);
     // Drawn at twice its size, the counter still ends above the screen's bottom edge.
     auto& t = *d.combo->text;
-    EXPECT_LE(t.y + 2 * t.get_textHeight(), s2d.height - 5);
-    EXPECT_GT(t.y + 2 * t.get_textHeight(), s2d.height - 6);
+    // (The duel's zoom keeps the view's height in whole level pixels: within a pixel of its mark.)
+    EXPECT_LE(t.y + 2 * t.get_textHeight(), s2d.height - 4);
+    EXPECT_GT(t.y + 2 * t.get_textHeight(), s2d.height - 7);
     step(200);
     EXPECT_LT(s2d.numChildren(), texts - 9);  // the flares are gone
 }
