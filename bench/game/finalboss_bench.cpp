@@ -72,10 +72,6 @@ void BM_FinalRoomFrameThreeCrystalsTwelveRobotsSigns(benchmark::State& st) {
     hxd::Timer::deltaT = 1.0 / 60;
     g.dt = 1;
     bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
-    // Still above the bound of 100 since the figures were dressed (about 119 calls, 125 at most:
-    // the shadow map draws the robots in four instanced groups where the main pass draws two):
-    // held where it stands until that is brought down.
-    cost.drawBound = 130;
     for (auto _ : st) {
         cost.start();
         g.hero->life = 1000;

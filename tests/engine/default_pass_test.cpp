@@ -158,12 +158,17 @@ TEST_F(GpuTest, EachRecordDrawsWithItsOwnParameters) {
 // Within a run of one program and texture, the opaque records of one mesh primitive are brought
 // together (groups in order of first appearance; sub-meshes of one index of a several-material
 // mesh likewise) for the instanced draw; a blended record splits
-// the run and keeps its place, and so do records whose primitive draws more than once.
+// the run and keeps its place, and so do records whose primitive draws more than once. Programs
+// of one id are one program.
 TEST_F(GpuTest, GroupsTheOpaqueRecordsOfOnePrimitive) {
     auto cubeP = rt::create<h3d::prim::Cube>(1.0, 1.0, 1.0, true), cubeQ = rt::create<h3d::prim::Cube>(2.0, 1.0, 1.0, true);
     cubeP->alloc(engine.get());
     cubeQ->alloc(engine.get());
     auto shader = rt::create<hxsl::RuntimeShader>();
+    // Another material's program of the same code, which the cache gives the same id (as the
+    // shadow pass's programs of different materials): "p" is cube P drawn with it.
+    auto sameCode = rt::create<hxsl::RuntimeShader>();
+    sameCode->id = shader->id;
     std::vector<rt::Ref<h3d::scene::Mesh>> meshes;
     // "P", "Q": an opaque mesh of that cube; "b": of cube P, alpha blended; "0", "1": that sub-mesh
     // of a two-material mesh of cube P (sub-meshes of one index share a draw; of two, or with a
@@ -182,7 +187,7 @@ TEST_F(GpuTest, GroupsTheOpaqueRecordsOfOnePrimitive) {
             auto r = rt::create<Object>();
             r->pass = m->material->mainPass();
             r->obj = m.get();
-            r->shader = shader.get();
+            r->shader = *c == 'p' ? sameCode.get() : shader.get();
             r->texture = 1;
             r->index = *c == '1' ? 1 : 0;
             if (!out.empty()) out.back()->next = r.get();
@@ -196,7 +201,7 @@ TEST_F(GpuTest, GroupsTheOpaqueRecordsOfOnePrimitive) {
         const char* drawn;
     } cases[] = {
         {"PQPQ", true, "0213"}, {"QPPQP", true, "03124"}, {"PQbPQ", true, "01234"}, {"PQPbQPQ", true, "0213465"},
-        {"PQPQ", false, "0123"}, {"0101P", true, "02134"}, {"1Q01P", true, "03124"},
+        {"PQPQ", false, "0123"}, {"0101P", true, "02134"}, {"1Q01P", true, "03124"}, {"PQpQP", true, "02413"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.layout);

@@ -1153,8 +1153,8 @@ std::vector<Quad> rounded(double x0, double y0, double z0, double x1, double y1,
 // A small rounded part: a box's puff of few faces.
 std::vector<Quad> pebble(double x0, double y0, double z0, double x1, double y1, double z1) { return rounded(x0, y0, z0, x1, y1, z1, 8, 4); }
 
-// Puffs joined into one part.
-std::vector<Quad> puffs(std::initializer_list<std::vector<Quad>> list) {
+// Shapes (puffs, boxes) joined into one part.
+std::vector<Quad> joined(std::initializer_list<std::vector<Quad>> list) {
     std::vector<Quad> qs;
     for (auto& l : list) qs.insert(qs.end(), l.begin(), l.end());
     return qs;
@@ -1759,7 +1759,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
     }
     if (shape == "statue") {
         // A robed figure on a plinth, its right arm raised to hold the flame up before it.
-        auto stone = puffs({box(-0.4, -0.4, 0, 0.4, 0.4, 0.4), box(-0.46, -0.46, 0.4, 0.46, 0.46, 0.5),
+        auto stone = joined({box(-0.4, -0.4, 0, 0.4, 0.4, 0.4), box(-0.46, -0.46, 0.4, 0.46, 0.46, 0.5),
                             rounded(-0.22, -0.16, 0.45, 0.22, 0.16, 1.25), rounded(-0.2, -0.13, 0.95, 0.2, 0.13, 1.45),
                             rounded(-0.11, -0.11, 1.42, 0.11, 0.11, 1.68), rounded(-0.32, -0.07, 0.9, -0.17, 0.07, 1.42),
                             cone({0.22, 0, 1.33}, 0.07, {0.02, -0.3, 1.8}, 6), cone({0.02, -0.3, 1.6}, 0.04, {0.0, -0.34, 1.85}, 5)});
@@ -1775,7 +1775,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         // as one pattern repeated.
         auto rotor = [](double x, double y) { return rotorBlades(x, y, 0.7, 0.36, std::atan2(y, x) * 0.7); };
         // The booms are thin rods a few pixels across: a pebble's few faces round.
-        auto hull = puffs({rounded(-0.35, -0.6, 0, 0.35, 0.6, 0.45), rounded(-0.2, -0.05, 0.3, 0.2, 0.4, 0.6),
+        auto hull = joined({rounded(-0.35, -0.6, 0, 0.35, 0.6, 0.45), rounded(-0.2, -0.05, 0.3, 0.2, 0.4, 0.6),
                            pebble(-0.06, -0.85, 0.5, 0.06, 0.85, 0.62), pebble(-0.9, -0.86, 0.58, 0.9, -0.74, 0.66),
                            pebble(-0.9, 0.74, 0.58, 0.9, 0.86, 0.66)});
         // A motor under each rotor at the booms' ends.
@@ -1829,7 +1829,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         auto metal = [](std::vector<Quad> qs) { return inRegion(std::move(qs), 0, 0.03, 1, 0.22); };
         auto foot = lathe(0, 0, 10, 3, 0, 1, [](double, double v) { return v < 0.99 ? 0.42 - 0.12 * v : 0.0; },
                           [](double v) { return 0.18 * std::min(1.0, v * 1.4); });
-        auto frame = puffs({box(-0.05, -0.05, 0.15, 0.05, 0.05, 0.4), box(-0.5, -0.07, 0.4, 0.5, 0.07, 0.47),
+        auto frame = joined({box(-0.05, -0.05, 0.15, 0.05, 0.05, 0.4), box(-0.5, -0.07, 0.4, 0.5, 0.07, 0.47),
                             box(-0.5, -0.07, 1.2, 0.5, 0.07, 1.27), box(-0.5, -0.07, 0.47, -0.43, 0.07, 1.2),
                             box(0.43, -0.07, 0.47, 0.5, 0.07, 1.2)});
         frame = metal(frame);
@@ -1862,7 +1862,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
     if (shape == "lamp") {
         // A hall's lamp: an iron post on a foot under a lantern, its glass (the picture's second
         // band) between an iron base and a pointed cap.
-        auto iron = inRegion(puffs({box(-0.16, -0.16, 0, 0.16, 0.16, 0.12), box(-0.05, -0.05, 0.12, 0.05, 0.05, 1.5),
+        auto iron = inRegion(joined({box(-0.16, -0.16, 0, 0.16, 0.16, 0.12), box(-0.05, -0.05, 0.12, 0.05, 0.05, 1.5),
                                     box(-0.16, -0.16, 1.5, 0.16, 0.16, 1.56), box(-0.17, -0.17, 1.8, 0.17, 0.17, 1.86),
                                     cone({0, 0, 1.86}, 0.2, {0, 0, 2.06}, 4)}),
                              0, 0.03, 1, 0.22);
@@ -1966,7 +1966,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
                           [](double v) { return 0.9 * std::min(1.0, v * 1.1); });
         auto bowl = lathe(0, 0, 12, 4, 0, 1, [](double, double v) { return 0.12 + 0.38 * std::sqrt(v); },
                           [](double v) { return 0.85 + 0.35 * v; });
-        auto bronze = inRegion(puffs({foot, bowl}), 0, 0.03, 1, 0.22);
+        auto bronze = inRegion(joined({foot, bowl}), 0, 0.03, 1, 0.22);
         auto coals = inRegion({Quad{{-0.42, -0.42, 1.1}, {0.84, 0, 0}, {0, 0.84, 0}}}, 0, 0.28, 1, 0.47);
         bronze.insert(bronze.end(), coals.begin(), coals.end());
         std::vector<Quad> flames = {flameSheet(-0.35, 0, 1.1, 0.7, 0, 0.8), flameSheet(0, -0.35, 1.1, 0, 0.7, 0.8)};
@@ -2050,14 +2050,14 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
                           texture);
     }
     if (shape == "skeleton")
-        return partsModel(facingX({{"skull01", puffs({rounded(-0.16, -0.17, 1.34, 0.16, 0.15, 1.64, 10, 5), pebble(-0.1, -0.2, 1.26, 0.1, 0.04, 1.42)})},
+        return partsModel(facingX({{"skull01", joined({rounded(-0.16, -0.17, 1.34, 0.16, 0.15, 1.64, 10, 5), pebble(-0.1, -0.2, 1.26, 0.1, 0.04, 1.42)})},
                            {"ribs01", ribbed(0, 0, 1.02, 0.24, 0.24, 5, 0.1, 0.9, 4)},
                            {"spine01", cone({0, 0.02, 0.55}, 0.05, {0, 0.02, 0.86}, 4)},
                            {"pelvis01", pebble(-0.2, -0.08, 0.5, 0.2, 0.08, 0.66)},
-                           {"armL01", puffs({pebble(-0.33, -0.04, 0.85, -0.23, 0.04, 1.22), pebble(-0.34, -0.05, 0.52, -0.24, 0.03, 0.88)})},
-                           {"armR01", puffs({pebble(0.23, -0.04, 0.85, 0.33, 0.04, 1.22), pebble(0.24, -0.05, 0.52, 0.34, 0.03, 0.88)})},
-                           {"legL01", puffs({pebble(-0.17, -0.04, 0.22, -0.07, 0.04, 0.56), pebble(-0.17, -0.05, 0, -0.07, 0.04, 0.26)})},
-                           {"legR01", puffs({pebble(0.07, -0.04, 0.22, 0.17, 0.04, 0.56), pebble(0.07, -0.05, 0, 0.17, 0.04, 0.26)})}}, -1),
+                           {"armL01", joined({pebble(-0.33, -0.04, 0.85, -0.23, 0.04, 1.22), pebble(-0.34, -0.05, 0.52, -0.24, 0.03, 0.88)})},
+                           {"armR01", joined({pebble(0.23, -0.04, 0.85, 0.33, 0.04, 1.22), pebble(0.24, -0.05, 0.52, 0.34, 0.03, 0.88)})},
+                           {"legL01", joined({pebble(-0.17, -0.04, 0.22, -0.07, 0.04, 0.56), pebble(-0.17, -0.05, 0, -0.07, 0.04, 0.26)})},
+                           {"legR01", joined({pebble(0.07, -0.04, 0.22, 0.17, 0.04, 0.56), pebble(0.07, -0.05, 0, 0.17, 0.04, 0.26)})}}, -1),
                           texture);
     if (shape == "bones")
         return partsModel({{"skull01", rounded(-0.3, 0.1, 0, -0.02, 0.38, 0.28, 10, 5)},
@@ -2070,7 +2070,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
     // underneath (one part, so that a cloud is one mesh and the clouds of a model one draw), and a
     // bird lying along x (its flight) with a wing a side.
     if (shape == "cloud")
-        return partsModel({{"cloud01", puffs({puff(-0.38, 0, 3.1, 0.36, 0.28, 0.16, 3), puff(-0.6, 0.05, 3.05, 0.16, 0.16, 0.1, 3),
+        return partsModel({{"cloud01", joined({puff(-0.38, 0, 3.1, 0.36, 0.28, 0.16, 3), puff(-0.6, 0.05, 3.05, 0.16, 0.16, 0.1, 3),
                                               puff(0.08, -0.03, 3.12, 0.42, 0.36, 0.23, 3), puff(0.0, 0.12, 3.2, 0.22, 0.2, 0.14, 3),
                                               puff(0.5, 0.02, 3.06, 0.3, 0.24, 0.16, 3), puff(0.68, -0.05, 3.03, 0.14, 0.14, 0.09, 3)})}},
                           texture);
@@ -2091,7 +2091,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
                            {"capital01", box(-0.45, -0.45, 3.3, 0.45, 0.45, 3.6)}},
                           texture);
     if (shape == "hallcentre")
-        return partsModel({{"step01", box(-2.2, -2.2, 0, 2.2, 2.2, 0.08)}, {"step02", box(-1.5, -1.5, 0.08, 1.5, 1.5, 0.16)}}, texture);
+        return partsModel({{"step01", joined({box(-2.2, -2.2, 0, 2.2, 2.2, 0.08), box(-1.5, -1.5, 0.08, 1.5, 1.5, 0.16)})}}, texture);
     if (shape == "hallmatrix") {
         std::vector<Quad> bars;
         for (int i = -2; i <= 2; i++) {
@@ -2102,10 +2102,8 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         return partsModel({{"matrix01", bars}}, texture);
     }
     if (shape == "laserframe")
-        return partsModel({{"post01", box(-1.6, -0.1, 0, -1.4, 0.1, 1.6)},
-                           {"post02", box(1.4, -0.1, 0, 1.6, 0.1, 1.6)},
-                           {"beam01", box(-1.4, -0.03, 0.5, 1.4, 0.03, 0.56)},
-                           {"beam02", box(-1.4, -0.03, 1.05, 1.4, 0.03, 1.11)}},
+        return partsModel({{"fence01", joined({box(-1.6, -0.1, 0, -1.4, 0.1, 1.6), box(1.4, -0.1, 0, 1.6, 0.1, 1.6),
+                                                box(-1.4, -0.03, 0.5, 1.4, 0.03, 0.56), box(-1.4, -0.03, 1.05, 1.4, 0.03, 1.11)})}},
                           texture);
     // The breaker's block of the 3D levels: a cube a little short of two cells a side.
     if (shape == "block") return partsModel({{"block01", box(-0.9, -0.9, 0, 0.9, 0.9, 1.6)}}, texture);
@@ -2118,7 +2116,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
                     0.01);
     };
     if (shape == "bird")
-        return partsModel({{"body01", puffs({pebble(-0.25, -0.08, 0, 0.2, 0.08, 0.13), pebble(0.14, -0.06, 0.03, 0.3, 0.06, 0.15),
+        return partsModel({{"body01", joined({pebble(-0.25, -0.08, 0, 0.2, 0.08, 0.13), pebble(0.14, -0.06, 0.03, 0.3, 0.06, 0.15),
                                              cone({0.29, 0, 0.09}, 0.03, {0.36, 0, 0.08}, 4),
                                              slab({-0.2, 0, 0.07}, {-1, 0, 0.05}, {0, 1, 0}, {{0, -0.04}, {0.18, -0.09}, {0.2, 0.09}, {0, 0.04}}, 0.01)})},
                            {"wingL01", wing(1, 0.05, 0.07, 0.55, 0.24)},
@@ -2188,8 +2186,8 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         }
         // Fans of three leaves a side, a crown of five points round the stem, and a star of
         // pointed leaves under the body.
-        parts.push_back({"leafL01", puffs({leaf(1, -0.45, 0.8, 0.5), leaf(1, 0, 1.05, 0.55), leaf(1, 0.45, 0.8, 0.5)})});
-        parts.push_back({"leafR01", puffs({leaf(-1, -0.45, 0.8, 0.5), leaf(-1, 0, 1.05, 0.55), leaf(-1, 0.45, 0.8, 0.5)})});
+        parts.push_back({"leafL01", joined({leaf(1, -0.45, 0.8, 0.5), leaf(1, 0, 1.05, 0.55), leaf(1, 0.45, 0.8, 0.5)})});
+        parts.push_back({"leafR01", joined({leaf(-1, -0.45, 0.8, 0.5), leaf(-1, 0, 1.05, 0.55), leaf(-1, 0.45, 0.8, 0.5)})});
         std::vector<Quad> crown = lathe(
             0, 0, 20, 1, 0, 1, [](double, double) { return 0.3; }, [](double v) { return 0.74 + 0.12 * v; });
         for (int i = 0; i < 5; i++) {
@@ -2212,7 +2210,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
     // few faces.
     if (shape == "shell")
         return partsModel({{"shell01", rounded(-0.7, -0.6, 0, 0.5, 0.6, 0.42, 8, 4)},
-                           {"lid01", puffs({rounded(-0.75, -0.65, 0.4, 0.45, 0.65, 0.58, 10, 4), pebble(-0.35, -0.3, 0.45, 0.15, 0.3, 0.62)})},
+                           {"lid01", joined({rounded(-0.75, -0.65, 0.4, 0.45, 0.65, 0.58, 10, 4), pebble(-0.35, -0.3, 0.45, 0.15, 0.3, 0.62)})},
                            {"eye01", rounded(0.42, -0.13, 0.25, 0.7, 0.13, 0.5, 6, 4)}},
                           texture);
     if (shape == "greatshell") {
@@ -2263,15 +2261,15 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
             core.insert(core.end(), s.begin(), s.end());
         }
         return partsModel({{"core01", core},
-                           {"spike01", puffs({spike(1, 0, 0, 0.92, 0.1), spike(-1, 0, 0, 0.92, 0.1)})},
-                           {"spike02", puffs({spike(0, 1, 0, 0.92, 0.1), spike(0, -1, 0, 0.92, 0.1)})},
+                           {"spike01", joined({spike(1, 0, 0, 0.92, 0.1), spike(-1, 0, 0, 0.92, 0.1)})},
+                           {"spike02", joined({spike(0, 1, 0, 0.92, 0.1), spike(0, -1, 0, 0.92, 0.1)})},
                            {"spike03", spike(-1, -1, 0.7, 0.78, 0.09)},
                            {"spike04", spike(1, 1, 0.7, 0.78, 0.09)},
                            {"spike05", spike(0, 0, 1, 0.82, 0.09)}},
                           texture);
     }
     if (shape == "wasp")
-        return partsModel({{"body01", puffs({rounded(-0.95, -0.2, 0.28, 0.0, 0.2, 0.62, 8, 5), pebble(-0.1, -0.14, 0.33, 0.3, 0.14, 0.57)})},
+        return partsModel({{"body01", joined({rounded(-0.95, -0.2, 0.28, 0.0, 0.2, 0.62, 8, 5), pebble(-0.1, -0.14, 0.33, 0.3, 0.14, 0.57)})},
                            {"head01", rounded(0.2, -0.22, 0.32, 0.58, 0.22, 0.66, 8, 4)},
                            {"wingL01", rounded(-0.55, 0.12, 0.59, 0.15, 1.1, 0.65, 10, 2)},
                            {"wingR01", rounded(-0.55, -1.1, 0.59, 0.15, -0.12, 0.65, 10, 2)},
@@ -2326,7 +2324,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         // pole are enough.
         auto cloud = [](double cx, double cy, double cz, double rx, double ry, double rz) { return puff(cx, cy, cz, rx, ry, rz, -1e9, 10, 4); };
         return partsModel({{"cloud01", cloud(-0.055, 0, -0.002, 0.04, 0.035, 0.017)},
-                           {"cloud02", puffs({cloud(0.015, -0.005, 0.004, 0.055, 0.05, 0.022), cloud(0.0, 0.02, 0.008, 0.03, 0.025, 0.015)})},
+                           {"cloud02", joined({cloud(0.015, -0.005, 0.004, 0.055, 0.05, 0.022), cloud(0.0, 0.02, 0.008, 0.03, 0.025, 0.015)})},
                            {"cloud03", cloud(0.075, 0.005, -0.004, 0.035, 0.03, 0.015)}},
                           texture);
     }
@@ -3061,7 +3059,7 @@ rt::Ref<Data> propModel(const std::string& shape) {
                                 {"cone02", turned(0.3, 0.42, 0.52, 0.64)},
                                 {"rim01", turned(0.52, 0.64, 0.5, 0.84, 3, 0.12)},
                                 {"crown01", turned(0.5, 0.84, 0.08, 1.0, 2, 0.08)},
-                                {"handle01", puffs({turned(0.07, 1.0, 0.06, 1.42), turned(0.06, 1.42, 0, 1.5)})}},
+                                {"handle01", joined({turned(0.07, 1.0, 0.06, 1.42), turned(0.06, 1.42, 0, 1.5)})}},
                           "top.png");
     }
     if (shape == "potshards") {

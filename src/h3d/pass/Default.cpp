@@ -275,11 +275,15 @@ int subMesh(const pass::Object& p) {
     return mm && mm->materials.size() > 1 ? p.index : -1;
 }
 
+// Whether two requests draw with one program: the cache gives programs of equal code one id (the
+// driver links one program per id), as the shadow pass's programs of different materials are.
+bool sameProgram(const pass::Object& a, const pass::Object& b) { return a.shader->id == b.shader->id; }
+
 // Whether r draws like first: program, fixed parameters, render state, primitive and sub-mesh.
 bool sameInstancedDraw(const pass::Object& first, const pass::Object& r, const prim::Primitive* prim) {
     const mat::Pass& a = *first.pass;
     const mat::Pass& b = *r.pass;
-    return r.shader == first.shader && !b.dynamicParameters && a.bits == b.bits && a.stencil.get() == b.stencil.get() &&
+    return sameProgram(r, first) && !b.dynamicParameters && a.bits == b.bits && a.stencil.get() == b.stencil.get() &&
            subMesh(r) == subMesh(first) && instancedPrimitive(r) == prim;
 }
 
@@ -322,7 +326,7 @@ pass::Object* Default::groupPrimitives(pass::Object* head) {
     for (size_t i = 0; i < v.size();) {
         size_t j = i + 1;
         if (orderFree(*v[i]))
-            while (j < v.size() && v[j]->shader == v[i]->shader && v[j]->texture == v[i]->texture && orderFree(*v[j])) j++;
+            while (j < v.size() && sameProgram(*v[j], *v[i]) && v[j]->texture == v[i]->texture && orderFree(*v[j])) j++;
         if (j - i > 2) {
             // Each record's key: the index of the first record of its primitive and render state
             // (a record no instanced draw can take keeps its own index).

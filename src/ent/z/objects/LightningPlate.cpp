@@ -54,8 +54,11 @@ void LightningPlate::construct(double x, double y) {
             std::vector<rt::Ref<h3d::mat::Material>> mats;
             s3->obj->getMaterials(mats);
             double a = draw4() / 4.0, b = draw4() / 4.0;
-            for (auto& m : mats)
+            // A sign a tenth of a unit high lies on the floor: its shadow would fall under itself.
+            for (auto& m : mats) {
                 if (m->mainPass()) m->mainPass()->addShader(rt::create<h3d::shader::UVDelta>(a, b));
+                m->set_castShadows(false);
+            }
         }
         s3->ray = 0;
     }
