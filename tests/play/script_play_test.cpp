@@ -1,13 +1,14 @@
 // Play-tests of the level script runner in the real program: a pack mounted over the sample pack
 // carries a broken level script; its failure, raised from the callback that resumed the script,
 // is reported naming the script's file and line, and the game keeps running. One that drops
-// cycles every frame keeps the count of live containers flat.
+// cycles every frame keeps the count of live containers flat, and what the game holds survives.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "game/Game.h"
@@ -16,6 +17,7 @@
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
 #include "logic/Script.h"
+#include "play/actives_play.h"
 #include "play/harness.h"
 #include "rt/Containers.h"
 
@@ -166,6 +168,72 @@ TEST(PlayTestScript, CyclesALevelScriptDropsAreFreedWhileItRuns) {
     }
     EXPECT_LT(early, size_t(40000));
     EXPECT_LE(late, early + early / 4) << "early " << early << ", late " << late;
+}
+
+// What only the game holds survives the collections that a level script's dropped cycles set
+// off: the lever's action, a function closing over the object that holds it (the lever alone
+// keeps them), and the frame of a thread waiting out the churn, whose object holds itself. After
+// some fifty collections the hero pulls the lever by keys: the action runs, and the thread, woken,
+// still reads its object.
+TEST(PlayTestScript, WhatTheGameHoldsSurvivesTheCollections) {
+    const char* text =
+        "pulls = 0;\n"
+        "kept = \"\";\n"
+        "function init() {\n"
+        "\tvar o = {n: 0};\n"
+        "\to.pull = function() { o.n++; pulls = o.n; };\n"
+        "\tlever.action = o.pull;\n"
+        "\tsync(keeper);\n"
+        "\tsync(churn);\n"
+        "}\n"
+        "function keeper() {\n"
+        "\tvar box = {name: \"kept\"};\n"
+        "\tbox.self = box;\n"
+        "\twait(4);\n"
+        "\tkept = box.self.name;\n"
+        "}\n"
+        "function churn() {\n"
+        "\twhile (true) {\n"
+        "\t\tfor (i in 0...100) {\n"
+        "\t\t\tvar m = {life: 3};\n"
+        "\t\t\tm.hit = function() { m.life--; };\n"
+        "\t\t}\n"
+        "\t\twait(0);\n"
+        "\t}\n"
+        "}\n";
+    constexpr int FRAMES = 420, PULL = 300;
+    auto keys = std::make_shared<play::HeldKeys>();
+    Scenario s;
+    s.screen(480, 270).frames(FRAMES).call(3, [text] { mountBrokenScript(text); });
+    // From a tile above the lever, down to it, and confirm.
+    s.call(PULL, [] {
+        auto* lever = playactives::find("lever");
+        if (!lever) rt::throwError(rt::Value(rt::String("no lever")));
+        play::placeHero(lever->sprite->x, lever->sprite->y - 1.6, 9);
+    });
+    s.call(PULL + 2, [keys] { keys->holdDir(play::HeldKeys::DOWN); });
+    s.call(PULL + 46, [keys] { keys->holdDir(play::HeldKeys::NONE); });
+    s.keyDown(PULL + 56, SDLK_g).keyUp(PULL + 58, SDLK_g);
+    auto var = [](const char* name) {
+        return [name] {
+            Game* g = Game::inst.get();
+            return g && g->script ? g->script->getVar(rt::String(name)).toString().utf8() : std::string("-");
+        };
+    };
+    s.watch("pulls", var("pulls")).watch("kept", var("kept"));
+    s.watch("containers", [] { return std::to_string(rt::Containers::live()); });
+    auto r = play::play(s);
+    ASSERT_EQ(r.framesRun, FRAMES) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    auto& live = r.watches["containers"];
+    ASSERT_EQ(live.size(), size_t(FRAMES));
+    // 300 containers a frame: over 100,000 by the end, were nothing freed.
+    size_t most = 0;
+    for (auto& v : live) most = std::max(most, size_t(std::stoul(v)));
+    EXPECT_LT(most, size_t(20000));
+    EXPECT_EQ(r.watches["pulls"][PULL - 1], "0");
+    EXPECT_EQ(r.watches["pulls"][FRAMES - 1], "1") << r.text();
+    EXPECT_EQ(r.watches["kept"][FRAMES - 1], "kept");
 }
 
 }  // namespace script_play_test
