@@ -26,6 +26,7 @@
 #include "logic/ScriptInterp.h"
 #include "map/Level.h"
 #include "rt/Array.h"
+#include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
@@ -177,6 +178,13 @@ void Script::rethrowWithPosition(const rt::Error& e, int32_t at) {
     se->path = path.isNull() ? name : path;
     se->line = at >= 0 ? at : i ? i->line() : 0;
     se->error = e.value();
+    // A function the script called by a name it never defined: the name as written, not the
+    // waiting form the rewrite called.
+    if (hscript::errorKind(se->error) == int(hscript::ErrorKind::EUnknownVariable))
+        if (auto ev = se->error.as<rt::EnumValue>(); ev && ev->params.size() == 1)
+            if (auto it = calledAs.find(ev->params[0].toString()); it != calledAs.end())
+                se->error = it->second.local ? Value(it->second.name + String(" is called, but holds no function of the script"))
+                                             : hscript::makeError(hscript::ErrorKind::EUnknownVariable, Value(it->second.name));
     throw rt::Error(Value(se));
 }
 

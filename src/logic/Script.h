@@ -52,7 +52,17 @@ public:
     bool hasResume = false;
     std::unordered_map<rt::String, bool> funNames;  // the script's waiting functions
     hscript::ExprRef currentLoop, currentBreak;
-    std::vector<rt::String> argNames;
+    // The parameters of the functions being rewritten, and their variables that hold the
+    // functions they write; their other variables.
+    std::vector<rt::String> argNames, otherLocals;
+    // The waiting names the rewrite called, each with the name the script wrote ("a_f" for "f")
+    // and whether that is a variable (holding no function of the script): an unknown one is
+    // reported as written.
+    struct Written {
+        rt::String name;
+        bool local = false;
+    };
+    std::unordered_map<rt::String, Written> calledAs;
     rt::String path;  // the script's resource path; null when the file was missing
     rt::String currentFun;
     rt::String initFun;  // the "init" function being rewritten, whose calls do not wait

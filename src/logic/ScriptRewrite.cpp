@@ -3,6 +3,8 @@
 // waiting operation given the rest of the function as a continuation. The output is built anew
 // (input trees are shared and never changed); every call of a continuation is a returned call, so
 // that a chain of steps that do not wait (a loop that never waits) runs in constant native stack.
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "hscript/Tools.h"
@@ -35,6 +37,32 @@ bool isAssignOp(const String& op) {
 }
 
 [[noreturn]] void fail(const String& text) { rt::throwError(Value(text)); }
+
+// The variables a function's body declares and gives a function it writes (`var h = function()
+// ...`, or declared, then `h = function() ...`), and its loop variables, not those of the
+// functions inside it: such a function waits, and is called under the variable's name, as a
+// parameter is. A variable given anything else (a native function) keeps the waiting name.
+void functionLocals(const ExprRef& body, std::vector<String>& out, std::vector<String>& others) {
+    std::vector<String> declared, given;
+    std::function<void(const ExprRef&)> walk = [&](const ExprRef& e) {
+        if (!e || e->kind == ExprKind::EFunction) return;
+        if (e->kind == ExprKind::EFor) out.push_back(e->name);
+        if (e->kind == ExprKind::EVar) {
+            declared.push_back(e->name);
+            if (e->e1 && e->e1->kind == ExprKind::EFunction) given.push_back(e->name);
+        }
+        if (e->kind == ExprKind::EBinop && hscript::eqAscii(e->name, "=") && e->e1->kind == ExprKind::EIdent &&
+            e->e2->kind == ExprKind::EFunction)
+            given.push_back(e->e1->name);
+        hscript::Tools::map(e, [&walk](const ExprRef& c) {
+            walk(c);
+            return c;
+        });
+    };
+    walk(body);
+    for (auto& n : declared)
+        (std::find(given.begin(), given.end(), n) != given.end() ? out : others).push_back(n);
+}
 
 // The same node kind with the returned call pushed to where the value is made: the last element
 // of a block, both branches of an if, each case of a switch.
@@ -166,7 +194,9 @@ ExprRef Script::buildAsync(const ExprRef& e) {
                 return out;
             }
             if (!n.isNull()) funNames[n] = true;
+            size_t argsBefore = argNames.size(), othersBefore = otherLocals.size();
             for (auto& a : e->args) argNames.push_back(a.name);
+            script_rewrite::functionLocals(e->e1, argNames, otherLocals);
             std::vector<hscript::FunctionArg> args;
             hscript::FunctionArg k;
             k.name = String("_onEnd");
@@ -185,7 +215,8 @@ ExprRef Script::buildAsync(const ExprRef& e) {
                                     script_rewrite::tail(body)});
             hasResume = oldResume;
             currentFun = oldFun;
-            argNames.resize(argNames.size() - e->args.size());
+            argNames.resize(argsBefore);
+            otherLocals.resize(othersBefore);
             ExprRef f = Expr::Function(std::move(args), full, n.isNull() ? n : String("a_") + n, e->type);
             f->line = e->line;
             return f;
@@ -341,6 +372,10 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
                 for (auto& a : argNames)
                     if (a == n) isArg = true;
                 bool sync = script_rewrite::startsWith(n, "init") && !isArg;
+                if (!sync && !isArg) {
+                    bool local = std::find(otherLocals.begin(), otherLocals.end(), n) != otherLocals.end();
+                    calledAs[String("a_") + n] = {n, local};
+                }
                 ExprRef callee = sync || isArg ? b.id(n) : b.id(String("a_") + n);
                 return makeCall(callee, e->list, k, x, sync);
             }

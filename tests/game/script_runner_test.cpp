@@ -392,6 +392,10 @@ TEST(ScriptRunner, FailuresInTheScriptsOwnWords) {
               "extra/script/past/Test.js:2: helper(a, ?b, c) needs 2 arguments, given 1");
     EXPECT_EQ(failure("function main() {\n  var a = [3, 1, 2];\n  a.sort(function(x, y) { wait(0.1); return x - y; });\n}\n"),
               "extra/script/past/Test.js:3: [3,1,2] has no method sort");
+    // A function the script never defined; a variable that holds no function of the script.
+    EXPECT_EQ(failure("function main() {\n  nothere(1);\n}\n"), "extra/script/past/Test.js:2: EUnknownVariable(nothere)");
+    EXPECT_EQ(failure("function main() {\n  var t = 3;\n  t(1);\n}\n"),
+              "extra/script/past/Test.js:3: t is called, but holds no function of the script");
     // Called by the game with none of its arguments.
     try {
         Runner r("function main() {}\n\nfunction on_bell(who, what, when) {\n  log(who);\n}\n");
@@ -420,6 +424,23 @@ TEST(ScriptRunner, FailuresInTheScriptsOwnWords) {
     ok.start();
     ok.frames(10);
     EXPECT_EQ(ok.text(), "1 end");
+}
+
+// A function the script keeps in a variable (given at its declaration or later, or a loop's
+// variable) is called under the variable's name, and waits as the script's functions do.
+TEST(ScriptRunner, FunctionsInVariablesAreCalled) {
+    Runner r("function main() {\n"
+             "  var h = function(n) { wait(0.1); return n + 1; };\n"
+             "  log(h(1));\n"
+             "  var self = null;\n"
+             "  self = function(n) { return n > 0 ? self(n - 1) + 1 : 0; };\n"
+             "  log(self(3));\n"
+             "  var fs = [function() { log(\"a\"); }, function() { wait(0.1); log(\"b\"); }];\n"
+             "  for (f in fs) f();\n"
+             "}\n");
+    r.start();
+    r.frames(20);
+    EXPECT_EQ(r.text(), "2 3 a b end");
 }
 
 TEST(ScriptRunner, NaNWaitResumesAsAWaitOfZero) {
