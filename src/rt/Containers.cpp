@@ -33,8 +33,7 @@ void Containers::list(Object* o, ContainerKind k) {
     for (; table_[i].object; i = (i + 1) & mask_)
         if (table_[i].object == o) return;
     table_[i] = Entry{o, k};
-    size_++;
-    if (++made_ >= due_ && hook_) hook_();
+    if (++size_ >= due_ && hook_) hook_();
 }
 
 void Containers::forget(const Object* o) noexcept {
@@ -57,10 +56,10 @@ void Containers::forget(const Object* o) noexcept {
 }
 
 void Containers::collected() noexcept {
-    made_ = 0;
-    due_ = std::max(kFirstDue, size_);
+    collections_++;
+    due_ = size_ + std::max(kFirstDue, size_);
     // A table that held many more than the next collection will see gives most of its room back.
-    size_t want = std::bit_ceil(2 * (size_ + due_) + 1);
+    size_t want = std::bit_ceil(2 * due_ + 1);
     if (table_ && mask_ + 1 > 2 * want) {
         try {
             rehash(want);

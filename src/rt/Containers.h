@@ -3,9 +3,10 @@
 // the cycles among them that nothing holds any more (hscript/Interp.cpp). The list is a hash
 // table by address; a listed object leaves it as it is freed (Object's hook of every object's
 // end, which the list turns on as it lists its first). The list also paces the collections: once
-// the containers listed since the last collection pass as many as were alive after it (and at
-// least kFirstDue), the due hook is called at every new one until the next collection, and the
-// running interpreter collects at its next step.
+// the containers alive are twice as many as after the last collection (and at least kFirstDue
+// more), the due hook is called at every new one until the next collection, and the running
+// interpreter collects at its next step. Counting the living, not the made, leaves alone a
+// script whose dropped containers their counts free: only what cycles keep makes the list grow.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@ public:
         Object* object;
         ContainerKind kind;
     };
-    // The fewest containers made between two collections.
+    // The fewest containers that the list grows by between two collections.
     static constexpr size_t kFirstDue = 1024;
 
     // Lists o, just made, while a script runs.
@@ -47,10 +48,12 @@ public:
     // Runs of scripts in progress; containers are listed while there is one.
     static void beginRun() noexcept { listing_++; }
     static void endRun() noexcept { listing_--; }
-    // Whether the containers made since the last collection call for the next one; `collected`
-    // starts the count again from those alive now.
-    static bool due() noexcept { return made_ >= due_; }
+    // Whether the containers alive call for the next collection; `collected` sets the next bound
+    // from those alive now.
+    static bool due() noexcept { return size_ >= due_; }
     static void collected() noexcept;
+    // Collections so far (for tests and benchmarks).
+    static size_t collections() noexcept { return collections_; }
     static void setDueHook(void (*hook)() noexcept) noexcept { hook_ = hook; }
 
     // An object ends (called for every object once something was listed).
@@ -71,7 +74,7 @@ private:
     static inline Entry* table_ = nullptr;
     static inline size_t mask_ = 0, size_ = 0;
     static inline int32_t listing_ = 0;
-    static inline size_t made_ = 0, due_ = kFirstDue;
+    static inline size_t due_ = kFirstDue, collections_ = 0;
     static inline void (*hook_)() noexcept = nullptr;
     static inline bool watching_ = false;
 };

@@ -692,6 +692,36 @@ TEST(Interp, DroppedCyclesAreCollectedWhileTheRunGoesOn) {
     interp->dispose();
 }
 
+// Collections are paced by what stays alive: a run that makes 200,000 objects and closures and
+// drops them as it goes, with none in a cycle, is never held up by a collection (its counts free
+// them), while one that keeps a growing array collects a few times, each when the living double.
+TEST(Interp, OnlyWhatStaysAliveCallsForACollection) {
+    auto interp = rt::create<Interp>();
+    size_t before = rt::Containers::collections();
+    Value v = run(R"(
+        var kept = [];
+        var s = 0;
+        for (i in 0...200000) {
+            var t = {at: i, f: function() { return i % 3; }};
+            s += t.f();
+            if (i % 1000 == 0) kept.push(t);
+        }
+        s + ' ' + kept.length;
+    )", interp.get());
+    EXPECT_EQ(v.toString().utf8(), "199999 200");
+    EXPECT_EQ(rt::Containers::collections(), before);
+    before = rt::Containers::collections();
+    v = run(R"(
+        var kept = [];
+        for (i in 0...40000) kept.push({at: i});
+        kept.length;
+    )", interp.get());
+    EXPECT_EQ(v.toString().utf8(), "40000");
+    EXPECT_GE(rt::Containers::collections(), before + 2);
+    EXPECT_LE(rt::Containers::collections(), before + 8);
+    interp->dispose();
+}
+
 // A script whose text keeps growing fails at its bound, with its own line, before the system's
 // memory runs out; a try does not help it, as its next step fails again.
 TEST(Interp, TextPastTheBoundFailsTheScript) {
