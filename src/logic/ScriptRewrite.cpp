@@ -4,7 +4,6 @@
 // (input trees are shared and never changed); every call of a continuation is a returned call, so
 // that a chain of steps that do not wait (a loop that never waits) runs in constant native stack.
 #include <algorithm>
-#include <functional>
 #include <string>
 
 #include "hscript/Tools.h"
@@ -38,28 +37,32 @@ bool isAssignOp(const String& op) {
 
 [[noreturn]] void fail(const String& text) { rt::throwError(Value(text)); }
 
+// The variables under e (not inside the functions it holds) that are declared, that are given a
+// function the script writes, and that are a loop's.
+void scanLocals(const ExprRef& e, std::vector<String>& declared, std::vector<String>& given, std::vector<String>& loops) {
+    if (!e || e->kind == ExprKind::EFunction) return;
+    if (e->kind == ExprKind::EFor) loops.push_back(e->name);
+    if (e->kind == ExprKind::EVar) {
+        declared.push_back(e->name);
+        if (e->e1 && e->e1->kind == ExprKind::EFunction) given.push_back(e->name);
+    }
+    if (e->kind == ExprKind::EBinop && hscript::eqAscii(e->name, "=") && e->e1->kind == ExprKind::EIdent &&
+        e->e2->kind == ExprKind::EFunction)
+        given.push_back(e->e1->name);
+    hscript::Tools::map(e, [&](const ExprRef& c) {
+        scanLocals(c, declared, given, loops);
+        return c;
+    });
+}
+
 // The variables a function's body declares and gives a function it writes (`var h = function()
-// ...`, or declared, then `h = function() ...`), and its loop variables, not those of the
-// functions inside it: such a function waits, and is called under the variable's name, as a
-// parameter is. A variable given anything else (a native function) keeps the waiting name.
+// ...`, or declared, then `h = function() ...`), and its loop variables, go to out: such a
+// function waits, and is called under the variable's name, as a parameter is. Its other declared
+// variables go to others; a variable given anything else (a native function) keeps the waiting
+// name.
 void functionLocals(const ExprRef& body, std::vector<String>& out, std::vector<String>& others) {
     std::vector<String> declared, given;
-    std::function<void(const ExprRef&)> walk = [&](const ExprRef& e) {
-        if (!e || e->kind == ExprKind::EFunction) return;
-        if (e->kind == ExprKind::EFor) out.push_back(e->name);
-        if (e->kind == ExprKind::EVar) {
-            declared.push_back(e->name);
-            if (e->e1 && e->e1->kind == ExprKind::EFunction) given.push_back(e->name);
-        }
-        if (e->kind == ExprKind::EBinop && hscript::eqAscii(e->name, "=") && e->e1->kind == ExprKind::EIdent &&
-            e->e2->kind == ExprKind::EFunction)
-            given.push_back(e->e1->name);
-        hscript::Tools::map(e, [&walk](const ExprRef& c) {
-            walk(c);
-            return c;
-        });
-    };
-    walk(body);
+    scanLocals(body, declared, given, out);
     for (auto& n : declared)
         (std::find(given.begin(), given.end(), n) != given.end() ? out : others).push_back(n);
 }
