@@ -36,7 +36,6 @@ QV_REFLECT(ent::sf::Prophet, "ent.sf.Prophet") {
 
 namespace ent::sf {
 
-
 void Prophet::construct(double x, double y, double z) {
     actionDelay = 30;
     delay = 0;
