@@ -369,7 +369,8 @@ TEST(PlayTestVersusPerson, APersonWinsWithinAFewMatchesAndTheFightersStayApart) 
         EXPECT_GE(ms[i].lostAfter, ms[i].lostBefore + 2) << i;
         EXPECT_EQ(ms[i + 1].lostBefore, ms[i].lostAfter) << i;
     }
-    // A punch of 5 took 5 more for each round lost before the match began.
+    // A blow of 5 (a punch, an uppercut's strike) took one more for each round lost before the
+    // match began.
     for (auto& m : ms) EXPECT_NE(m.drops.find(" " + std::to_string(5 + m.lostBefore) + " "), std::string::npos) << m.lostBefore;
     std::string saved;
     for (auto& [path, text] : r.documents)
@@ -388,7 +389,7 @@ TEST(PlayTestVersusPerson, APersonWinsWithinAFewMatchesAndTheFightersStayApart) 
     EXPECT_EQ(c.close, 0) << c.first;
     EXPECT_EQ(c.inside, 0) << c.first;
     EXPECT_EQ(c.swaps, 0) << c.first;
-    EXPECT_TRUE(r.errors.empty()) << r.errors.front().message;
+    EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : r.errors.front().message);
 }
 
 }  // namespace versus_person_play_test
