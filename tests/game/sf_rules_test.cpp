@@ -1,7 +1,7 @@
 // The versus match's rule cores without entities: the input buffer and motions, the body-box hit
-// test, the power share, both block rules and the opponent's reactions, throws, the opponent's
-// policy from a snapshot and a seeded source, the round's outcome, the bar layout, the colour
-// ramp, the timer text and the camera offsets.
+// test, the stop at the other's body, the power share, both block rules and the opponent's
+// reactions, throws, the opponent's policy from a snapshot and a seeded source, the round's
+// outcome, the bar layout, the colour ramp, the timer text and the camera offsets.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,6 +139,24 @@ TEST(SfHits, PowerShareFigures) {
         EXPECT_NEAR(g.taker, c.taker, 1e-12) << c.d << "/" << c.maxLife;
         EXPECT_NEAR(g.dealer, c.dealerGain, 1e-12) << c.d << "/" << c.maxLife;
     }
+}
+
+// A move toward the other fighter stops a body's width from him on the side it comes from, never
+// through him; once closer it comes no nearer; away it goes as far as it goes.
+TEST(SfHits, MovesStopAtTheOtherBody) {
+    struct Case {
+        double from, to, other, reached;
+    } cases[] = {
+        {39, 39.5, 41, 39.5},   // short of him
+        {39.8, 40.3, 41, 40},   // at his body
+        {39, 42.5, 41, 40},     // a sweep that would pass through him
+        {42.5, 39, 41, 42},     // from his other side
+        {40, 39.5, 41, 39.5},   // away
+        {40.5, 40.8, 41, 40.5}, // already closer: no nearer
+        {40.5, 40.2, 41, 40.2}, // already closer: away
+        {41, 41.3, 41, 41.3},   // right on him: out either way
+    };
+    for (auto& c : cases) EXPECT_DOUBLE_EQ(bodyStop(c.from, c.to, c.other), c.reached) << c.from << " to " << c.to;
 }
 
 TEST(SfBlocks, HeroHoldsBackInGuardingAnimations) {

@@ -91,12 +91,15 @@ void Fighter::update(double dt) {
         box->remove();
         box = nullptr;
     }
-    if (get_isGround() && target && target->get_isGround()) {
+    // Pushed apart while their bodies meet: on the floor, and as one comes down onto the other or
+    // rises into him from below, when the one in the air slides off three times as fast.
+    if (target && bodiesMeet()) {
         double dx = target->sprite->x - sprite->x, dy = target->sprite->y - sprite->y;
         bool busy = state == State::Crusher || state == State::Catch || target->state == State::Crusher ||
                     target->state == State::Catch;
-        if (std::sqrt(dx * dx + dy * dy) < 1 && !busy) {
-            double step = target->speed * dt * (sprite->x < target->sprite->x ? 1 : -1);
+        if (std::sqrt(dx * dx + dy * dy) < rules::BODY && !busy) {
+            double rate = target->sprite->get_z() > target->oz ? 3 : 1;
+            double step = rate * target->speed * dt * (sprite->x < target->sprite->x ? 1 : -1);
             target->sprite->set_x(clampArena(target->sprite->x + step));
         }
     }
@@ -112,6 +115,20 @@ void Fighter::updateZBounds() {
     zMin = sprite->get_z();
     zMax = zMin + dz;
 }
+
+bool Fighter::bodiesMeet() const {
+    if (!target || !target->sprite) return false;
+    double z = sprite->get_z(), tz = target->sprite->get_z();
+    return std::max(z, tz) < std::min(z + dz, tz + target->dz);
+}
+
+double Fighter::bodyStop(double x) const {
+    auto thrown = [](State s) { return s == State::Catch || s == State::Catched; };
+    if (!bodiesMeet() || thrown(state) || thrown(target->state)) return x;
+    return rules::bodyStop(sprite->x, x, target->sprite->x);
+}
+
+void Fighter::moveX(double x) { sprite->set_x(bodyStop(clampArena(x))); }
 
 bool Fighter::get_isGround() const { return zAcc > 0 ? false : sprite->get_z() == oz; }
 
@@ -144,7 +161,7 @@ void Fighter::slide(std::optional<double> factor) {
     rt::Ref<Fighter> self(this);
     event->waitUntil([self, v](double dt) {
         if (std::abs(v->value) < 0.01) return true;
-        self->sprite->set_x(clampArena(self->sprite->x + self->speed * self->scaleX() * v->value * dt));
+        self->moveX(self->sprite->x + self->speed * self->scaleX() * v->value * dt);
         v->value *= std::pow(0.85, dt);
         return false;
     });
@@ -275,7 +292,7 @@ void Fighter::landingCheck(State jump, const char* step) {
         if (st == State::Hurt || st == State::AirFall || st == State::Fall) return true;
         if (!self->get_isGround()) {
             if (dir != 0) {
-                self->sprite->set_x(clampArena(self->sprite->x + dir * self->speed * self->scaleX() * v->value * dt));
+                self->moveX(self->sprite->x + dir * self->speed * self->scaleX() * v->value * dt);
                 v->value = std::max(1.5, v->value * std::pow(0.97, dt));
             }
             return false;
@@ -293,7 +310,7 @@ void Fighter::airFallLanding(double v0, bool guarded) {
     everyFrame([self, v, guarded](double dt) {
         if (self->state != State::AirFall) return true;
         if (!self->get_isGround()) {
-            self->sprite->set_x(clampArena(self->sprite->x - self->speed * self->scaleX() * v->value * dt));
+            self->moveX(self->sprite->x - self->speed * self->scaleX() * v->value * dt);
             v->value *= std::pow(0.98, dt);
             return false;
         }
@@ -320,7 +337,7 @@ void Fighter::drift(double sign, double v0, double decay, double floor, rt::Call
     rt::Ref<Fighter> self(this);
     everyFrame([self, sign, v, decay, floor, keep](double dt) {
         if (!keep()) return true;
-        self->sprite->set_x(clampArena(self->sprite->x + sign * self->speed * self->scaleX() * v->value * dt));
+        self->moveX(self->sprite->x + sign * self->speed * self->scaleX() * v->value * dt);
         v->value = std::max(floor, v->value * std::pow(decay, dt));
         return false;
     });

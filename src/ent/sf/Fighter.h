@@ -68,6 +68,13 @@ public:
     void updateZBounds();
     void victory();
     void updateZ(double dt);
+    // Whether the two fighters' heights meet (neither is over the other's head).
+    bool bodiesMeet() const;
+    // The x a horizontal move to x may reach: short of the other fighter's body while their
+    // heights meet (rules::bodyStop), except in a throw, which carries one over the other.
+    double bodyStop(double x) const;
+    // A horizontal move: x clamped into the arena, then stopped at the other fighter's body.
+    void moveX(double x);
 
     // ---- helpers of the moves
     Sprite3d* sprite3d() const;

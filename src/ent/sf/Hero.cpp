@@ -110,6 +110,7 @@ void Hero::updatePos(double dt) {
         return;
     }
     double step = x < 0 ? speed * dt * std::max(-1.0, x / 0.9) : x > 0 ? speed * dt * std::min(1.0, x / 0.9) : 0;
+    if (step != 0) step = bodyStop(sprite->x + step) - sprite->x;
     move(step, 0);
     if (state == State::Stand) play(rt::String(step == 0 ? "stand" : step * scaleX() > 0 ? "run" : "run_back"));
 }
@@ -425,7 +426,7 @@ void Hero::enterShoryuken() {
     everyFrame([self, v](double dt) {
         if (self->state != State::Shoryuken) return true;
         if (v->value < 0.1 && self->sprite->get_z() == self->oz) return true;
-        self->sprite->set_x(clampArena(self->sprite->x + self->speed * self->scaleX() * v->value * dt));
+        self->moveX(self->sprite->x + self->speed * self->scaleX() * v->value * dt);
         v->value *= std::pow(0.92, dt);
         return false;
     });
@@ -455,7 +456,7 @@ void Hero::enterHeliKick() {
                            self->ifStill(State::HeliKick, [self] { self->set_state(State::Stand); }));
             return true;
         }
-        self->sprite->set_x(clampArena(self->sprite->x + self->speed * self->scaleX() * 1.25 * dt));
+        self->moveX(self->sprite->x + self->speed * self->scaleX() * 1.25 * dt);
         return false;
     });
     auto armed = makeCell(true);
@@ -548,7 +549,7 @@ void Hero::enterHurt() {
         everyFrame([self, v, toStand](double dt) {
             if (self->state != State::Hurt) return true;
             if (!self->get_isGround()) {
-                self->sprite->set_x(clampArena(self->sprite->x - self->speed * self->scaleX() * v->value * dt));
+                self->moveX(self->sprite->x - self->speed * self->scaleX() * v->value * dt);
                 v->value *= std::pow(0.95, dt);
                 return false;
             }

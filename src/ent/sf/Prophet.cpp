@@ -36,8 +36,6 @@ QV_REFLECT(ent::sf::Prophet, "ent.sf.Prophet") {
 
 namespace ent::sf {
 
-using rules::clampArena;
-
 void Prophet::construct(double x, double y, double z) {
     actionDelay = 30;
     delay = 0;
@@ -105,6 +103,7 @@ void Prophet::update(double dt) {
 
 void Prophet::updatePos(std::optional<double> dx, std::optional<double> dy) {
     double x = dx.value_or(0), y = dy.value_or(0);
+    if (x != 0) x = bodyStop(sprite->x + x) - sprite->x;
     move(x, y);
     if (state != State::Stand) return;
     play(rt::String(x == 0 && y == 0 ? "stand" : x * scaleX() > 0 ? "run" : "run_back"));
@@ -278,7 +277,7 @@ void Prophet::enterHurt() {
         everyFrame([self, v, toStand](double dt) {
             if (self->state != State::Hurt) return true;
             if (!self->get_isGround()) {
-                self->sprite->set_x(clampArena(self->sprite->x - self->speed * self->scaleX() * v->value * dt));
+                self->moveX(self->sprite->x - self->speed * self->scaleX() * v->value * dt);
                 v->value *= std::pow(0.95, dt);
                 return false;
             }

@@ -197,7 +197,7 @@ void Prophet::enterCrusher() {
                            self->ifStill(State::Crusher, [self] { self->set_state(State::Stand); }));
                 return true;
             }
-            self->sprite->set_x(clampArena(x + self->speed * self->scaleX() * 6 * dt));
+            self->moveX(x + self->speed * self->scaleX() * 6 * dt);
             flight->value += dt;
             return false;
         });
@@ -304,7 +304,7 @@ void Prophet::enterSpecial() {
                 }
                 double step = self->speed * self->scaleX() * 2 * dt;
                 charged->value += std::abs(step);
-                self->sprite->set_x(clampArena(x + step));
+                self->moveX(x + step);
                 return false;
             });
         });
@@ -354,7 +354,7 @@ void Prophet::enterEagle() {
              self->everyFrame([self, v](double dt) {
                  if (self->state != State::Eagle) return true;
                  if (!self->get_isGround()) {
-                     self->sprite->set_x(clampArena(self->sprite->x + self->speed * self->scaleX() * v->value * dt));
+                     self->moveX(self->sprite->x + self->speed * self->scaleX() * v->value * dt);
                      v->value = std::max(1.5, v->value * std::pow(0.9, dt));
                      return false;
                  }

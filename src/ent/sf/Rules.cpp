@@ -15,6 +15,12 @@ namespace ent::sf::rules {
 
 double clampArena(double x) { return std::max(XLO, std::min(XHI, x)); }
 
+double bodyStop(double from, double to, double other) {
+    if (from > other) return std::max(to, std::min(from, other + BODY));
+    if (from < other) return std::min(to, std::max(from, other - BODY));
+    return to;
+}
+
 int32_t inputCode(double x, double y, double s, bool attack, bool confirm) {
     int32_t code = -1;
     double xs = x * s;

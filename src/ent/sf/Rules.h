@@ -20,6 +20,12 @@ using Random = std::function<double()>;  // uniform in [0, 1)
 inline constexpr double XMIN = 34, XMAX = 52;  // the arena's x limits
 inline constexpr double XLO = XMIN + 0.5, XHI = XMAX - 0.5;
 double clampArena(double x);
+// The nearest two fighters' centres come: closer, the fighter base pushes them apart.
+inline constexpr double BODY = 1;
+// Where a fighter at `from` moving to `to` stops against the other's body at `other`, while their
+// heights meet: no nearer than BODY on the side it is on (no nearer at all once closer), so that
+// no walk, dash, sweep, charge or leap carries it into him or through him; away it moves freely.
+double bodyStop(double from, double to, double other);
 
 // ---- the player's input
 
