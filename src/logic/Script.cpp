@@ -179,12 +179,18 @@ void Script::rethrowWithPosition(const rt::Error& e, int32_t at) {
     se->line = at >= 0 ? at : i ? i->line() : 0;
     se->error = e.value();
     // A function the script called by a name it never defined: the name as written, not the
-    // waiting form the rewrite called.
+    // waiting form the rewrite called. A variable of the top level that the failing function was
+    // written before (and so does not see) is told as such.
     if (hscript::errorKind(se->error) == int(hscript::ErrorKind::EUnknownVariable))
-        if (auto ev = se->error.as<rt::EnumValue>(); ev && ev->params.size() == 1)
-            if (auto it = calledAs.find(ev->params[0].toString()); it != calledAs.end())
-                se->error = it->second.local ? Value(it->second.name + String(" is called, but holds no function of the script"))
-                                             : hscript::makeError(hscript::ErrorKind::EUnknownVariable, Value(it->second.name));
+        if (auto ev = se->error.as<rt::EnumValue>(); ev && ev->params.size() == 1) {
+            String n = ev->params[0].toString();
+            if (auto it = calledAs.find(n); it != calledAs.end()) n = it->second;
+            if (std::find(topLevelVars.begin(), topLevelVars.end(), n) != topLevelVars.end())
+                se->error = Value(n + String(" is a variable of the script's top level, which its functions do not see: "
+                                             "declare it before the functions that use it"));
+            else
+                se->error = hscript::makeError(hscript::ErrorKind::EUnknownVariable, Value(n));
+        }
     throw rt::Error(Value(se));
 }
 

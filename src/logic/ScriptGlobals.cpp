@@ -80,6 +80,9 @@ const ScriptGlobals::Entry kOps[] = {
     {"a_resume", &ScriptGlobals::a_resume},
     {"__enter", &ScriptGlobals::__enter},
     {"__initWaits", &ScriptGlobals::__initWaits},
+    {"__callValue", &ScriptGlobals::__callValue},
+    {"__now", &ScriptGlobals::__now},
+    {"__nowMember", &ScriptGlobals::__nowMember},
     {"__leave", &ScriptGlobals::__leave},
     {"__stack", &ScriptGlobals::__stack},
     {"dumpStack", &ScriptGlobals::dumpStack},
@@ -574,9 +577,80 @@ Value ScriptGlobals::__enter(Args a) {
     return Value();
 }
 
-Value ScriptGlobals::__initWaits(Args a) {
-    rt::throwError(Value(str(a, 0) + String(" calls ") + str(a, 1) + String(", which waits: ") + str(a, 0) +
-                         String(" runs at once, without waiting (sync(") + str(a, 1) + String(") starts it)")));
+namespace script_globals {
+namespace {
+
+// Plain code (`where`: an init, the top level) that calls a function which waits.
+[[noreturn]] void waitsInPlainCode(const String& where, const String& name) {
+    rt::throwError(Value(where + String(" calls ") + name + String(", which waits: ") + where +
+                         String(" runs at once, without waiting (sync(") + name + String(") starts it)")));
+}
+
+// The function a call through a value calls, or the failure naming the value.
+rt::Function& calledValue(const String& name, const Value& f) {
+    if (auto* fn = f.type() == rt::Type::Function ? static_cast<rt::Function*>(f.object()) : nullptr) return *fn;
+    String held = f.toString();
+    if (held.length() > 40) held = held.substr(0, 37) + String("...");
+    rt::throwError(Value(name + String(" is called, but holds ") + held + String(", not a function")));
+}
+
+// A waiting function of the script run where its result is wanted at once.
+Value runNow(const Value& f, Args args, const String& where, const String& name) {
+    struct Result {
+        bool done = false;
+        Value v;
+    };
+    auto result = std::make_shared<Result>();
+    std::vector<Value> all{Value(rt::fn([result](Value v) {
+        if (result->done) return;
+        result->done = true;
+        result->v = std::move(v);
+    }))};
+    all.insert(all.end(), args.begin(), args.end());
+    callValue(f, all);
+    // Its wait, when it went on later, ends in the continuation above, which then does nothing.
+    if (!result->done) waitsInPlainCode(where, name);
+    return result->v;
+}
+
+}  // namespace
+}  // namespace script_globals
+
+Value ScriptGlobals::__initWaits(Args a) { script_globals::waitsInPlainCode(str(a, 0), str(a, 1)); }
+
+Value ScriptGlobals::__callValue(Args a) {
+    Value f = arg(a, 1);
+    Args call = a.size() > 2 ? a.subspan(2) : Args();  // the continuation, then the arguments
+    if (ScriptInterp::isWaiting(f)) {
+        ScriptInterp* in = script ? script->i.get() : nullptr;
+        if (std::exchange(tailOffered, false) && in) return in->tailCall(f, call);
+        return callValue(f, call);
+    }
+    rt::Function& fn = script_globals::calledValue(str(a, 0), f);
+    Value r = fn.call(call.size() > 1 ? call.subspan(1) : Args());
+    return continueLast(arg(a, 2), r);
+}
+
+Value ScriptGlobals::__now(Args a) {
+    if (a.size() < 3) rt::throwError("_now needs where, a name and a value");
+    Value f = a.back();
+    Args args = a.subspan(2, a.size() - 3);
+    if (ScriptInterp::isWaiting(f)) return script_globals::runNow(f, args, str(a, 0), str(a, 1));
+    return script_globals::calledValue(str(a, 1), f).call(args);
+}
+
+Value ScriptGlobals::__nowMember(Args a) {
+    if (a.size() < 3) rt::throwError("_nowMember needs where, a name and an object");
+    ScriptInterp* in = script ? script->i.get() : nullptr;
+    if (!in) rt::throwError("The script was disposed");
+    Value o = a.back();
+    String name = str(a, 1);
+    Args args = a.subspan(2, a.size() - 3);
+    if (o.isNull()) hscript::raise(hscript::ErrorKind::EInvalidAccess, Value(name));
+    // Only an object the script made holds its functions in fields.
+    if (o.type() == rt::Type::Anon)
+        if (Value m = in->memberOf(o, name); ScriptInterp::isWaiting(m)) return script_globals::runNow(m, args, str(a, 0), name);
+    return in->fcall(o, name, args);
 }
 
 Value ScriptGlobals::__leave(Args) {

@@ -69,6 +69,17 @@ public:
     rt::Value __enter(Args a);
     // An "init" function's call of one of the script's waiting functions, refused naming both.
     rt::Value __initWaits(Args a);
+    // A waiting function's call through a value (name, value, k, arguments), decided as it runs:
+    // a waiting function of the script is given k and the arguments; anything else (a native, a
+    // method taken as a value, a function that was not rewritten) is called with the arguments,
+    // and k with its result.
+    rt::Value __callValue(Args a);
+    // Plain code's call (the top level's, an init's) through a value (where, name, arguments,
+    // value) or of a member (where, name, arguments, object): a waiting function of the script
+    // runs at once with a continuation of its own, which gives the call's result; one that waits
+    // instead fails ("init calls h, which waits: ..."). Anything else is called as usual.
+    rt::Value __now(Args a);
+    rt::Value __nowMember(Args a);
     rt::Value __leave(Args a);
     rt::Value __stack(Args a);
     rt::Value dumpStack(Args a);

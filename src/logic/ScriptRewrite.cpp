@@ -37,34 +37,31 @@ bool isAssignOp(const String& op) {
 
 [[noreturn]] void fail(const String& text) { rt::throwError(Value(text)); }
 
-// The variables under e (not inside the functions it holds) that are declared, that are given a
-// function the script writes, and that are a loop's.
-void scanLocals(const ExprRef& e, std::vector<String>& declared, std::vector<String>& given, std::vector<String>& loops) {
+// The variables declared under e and its loops' variables, not inside the functions it holds.
+void scanLocals(const ExprRef& e, std::vector<String>& out) {
     if (!e || e->kind == ExprKind::EFunction) return;
-    if (e->kind == ExprKind::EFor) loops.push_back(e->name);
-    if (e->kind == ExprKind::EVar) {
-        declared.push_back(e->name);
-        if (e->e1 && e->e1->kind == ExprKind::EFunction) given.push_back(e->name);
-    }
-    if (e->kind == ExprKind::EBinop && hscript::eqAscii(e->name, "=") && e->e1->kind == ExprKind::EIdent &&
-        e->e2->kind == ExprKind::EFunction)
-        given.push_back(e->e1->name);
+    if (e->kind == ExprKind::EFor || e->kind == ExprKind::EVar) out.push_back(e->name);
     hscript::Tools::map(e, [&](const ExprRef& c) {
-        scanLocals(c, declared, given, loops);
+        scanLocals(c, out);
         return c;
     });
 }
 
-// The variables a function's body declares and gives a function it writes (`var h = function()
-// ...`, or declared, then `h = function() ...`), and its loop variables, go to out: such a
-// function waits, and is called under the variable's name, as a parameter is. Its other declared
-// variables go to others; a variable given anything else (a native function) keeps the waiting
-// name.
-void functionLocals(const ExprRef& body, std::vector<String>& out, std::vector<String>& others) {
-    std::vector<String> declared, given;
-    scanLocals(body, declared, given, out);
-    for (auto& n : declared)
-        (std::find(given.begin(), given.end(), n) != given.end() ? out : others).push_back(n);
+bool has(const std::vector<String>& l, const String& n) { return std::find(l.begin(), l.end(), n) != l.end(); }
+
+// A callee as the script wrote it, for the failures that name it: "a[0]", "maker(...)".
+String shown(const Expr* e) {
+    if (!e) return String("...");
+    switch (e->kind) {
+        case ExprKind::EIdent: return e->name;
+        case ExprKind::EConst: return e->value.isString() ? String("'") + e->value.toString() + String("'") : e->value.toString();
+        case ExprKind::EField: return shown(e->e1.get()) + String(".") + e->name;
+        case ExprKind::EArray: return shown(e->e1.get()) + String("[") + shown(e->e2.get()) + String("]");
+        case ExprKind::ECall: return shown(e->e1.get()) + String("(...)");
+        case ExprKind::EParent: return String("(") + shown(e->e1.get()) + String(")");
+        case ExprKind::EFunction: return String("function(...)");
+        default: return String("...");
+    }
 }
 
 // The same node kind with the returned call pushed to where the value is made: the last element
@@ -163,6 +160,22 @@ bool Script::isSync(const Expr* e) const {
 
 ExprRef Script::buildAsync(const ExprRef& e) {
     if (!e) return e;
+    if (!rewriting_) {
+        // The whole program: its top level's variables are seen by the code after them, its
+        // functions' too.
+        rewriting_ = true;
+        topLevelVars.clear();
+        script_rewrite::scanLocals(e, topLevelVars);
+        localNames = topLevelVars;
+        struct Done {
+            Script& s;
+            ~Done() {
+                s.rewriting_ = false;
+                s.localNames.clear();
+            }
+        } done{*this};
+        return buildAsync(e);
+    }
     script_rewrite::Build b{*this};
     int32_t outerLine = line_;
     if (e->line) line_ = e->line;
@@ -189,17 +202,20 @@ ExprRef Script::buildAsync(const ExprRef& e) {
         }
         case ExprKind::EFunction: {
             const String& n = e->name;
+            size_t argsBefore = argNames.size(), localsBefore = localNames.size();
             if (!n.isNull() && script_rewrite::startsWith(n, "init")) {
                 String outer = initFun;
                 initFun = n;
+                for (auto& a : e->args) localNames.push_back(a.name);
+                script_rewrite::scanLocals(e->e1, localNames);
                 ExprRef out = hscript::Tools::map(e, self);
                 initFun = outer;
+                localNames.resize(localsBefore);
                 return out;
             }
             if (!n.isNull()) funNames[n] = true;
-            size_t argsBefore = argNames.size(), othersBefore = otherLocals.size();
             for (auto& a : e->args) argNames.push_back(a.name);
-            script_rewrite::functionLocals(e->e1, argNames, otherLocals);
+            script_rewrite::scanLocals(e->e1, localNames);
             std::vector<hscript::FunctionArg> args;
             hscript::FunctionArg k;
             k.name = String("_onEnd");
@@ -219,16 +235,30 @@ ExprRef Script::buildAsync(const ExprRef& e) {
             hasResume = oldResume;
             currentFun = oldFun;
             argNames.resize(argsBefore);
-            otherLocals.resize(othersBefore);
+            localNames.resize(localsBefore);
             ExprRef f = Expr::Function(std::move(args), full, n.isNull() ? n : String("a_") + n, e->type);
             f->line = e->line;
             return f;
         }
-        case ExprKind::ECall:
-            // An init runs at once: a call of a waiting function there could never go on.
-            if (!initFun.isNull() && e->e1 && e->e1->kind == ExprKind::EIdent && funNames.count(e->e1->name))
-                return b.call(b.id("_initWaits"), {b.cnst(initFun), b.cnst(e->e1->name)});
-            return hscript::Tools::map(e, self);
+        case ExprKind::ECall: {
+            // Plain code: the top level and the init functions, which run at once.
+            const ExprRef& f = e->e1;
+            bool named = f->kind == ExprKind::EIdent;
+            bool value = named && script_rewrite::has(localNames, f->name);
+            // An init's call of a waiting function by its name could never go on.
+            if (named && !value && !initFun.isNull() && funNames.count(f->name))
+                return b.call(b.id("_initWaits"), {b.cnst(initFun), b.cnst(f->name)});
+            if (named && !value) return hscript::Tools::map(e, self);
+            // What a value or a field holds is known as the call runs: a waiting function of the
+            // script runs at once with a continuation of its own. The arguments come first, then
+            // the callee, as the interpreter evaluates them.
+            String where = initFun.isNull() ? String("the top level") : initFun;
+            bool field = f->kind == ExprKind::EField;
+            std::vector<ExprRef> args{b.cnst(where), b.cnst(field ? f->name : script_rewrite::shown(f.get()))};
+            for (auto& a : e->list) args.push_back(buildAsync(a));
+            args.push_back(buildAsync(field ? f->e1 : f));
+            return b.call(b.id(field ? "_nowMember" : "_now"), std::move(args));
+        }
         case ExprKind::ENew: {
             std::vector<ExprRef> args{b.cnst(e->name)};
             for (auto& a : e->list) args.push_back(a);
@@ -239,7 +269,7 @@ ExprRef Script::buildAsync(const ExprRef& e) {
 }
 
 ExprRef Script::makeCall(const ExprRef& callee, const std::vector<ExprRef>& args, const ExprRef& k, const ExprRef& x,
-                         bool sync) {
+                         bool sync, std::vector<ExprRef> lead) {
     script_rewrite::Build b{*this};
     std::vector<String> names;
     std::vector<ExprRef> ids;
@@ -251,7 +281,8 @@ ExprRef Script::makeCall(const ExprRef& callee, const std::vector<ExprRef>& args
     if (sync) {
         c = b.call1(k, b.call(callee, ids));
     } else {
-        std::vector<ExprRef> all{k};
+        std::vector<ExprRef> all = std::move(lead);
+        all.push_back(k);
         all.insert(all.end(), ids.begin(), ids.end());
         c = b.call(callee, std::move(all));
     }
@@ -271,7 +302,7 @@ ExprRef Script::loop(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
     // two keep each other, and the runner they point to, alive after the level.
     currentBreak = b.block({at(Expr::Binop(String("="), l, b.id("null"))), at(Expr::Return(b.call1(k, b.id("null"))))});
     std::vector<ExprRef> out;
-    ExprRef body;
+    ExprRef body, iterated;
     hscript::FunctionArg p;
     if (e->kind == ExprKind::EWhile) {
         p.name = String("_r");
@@ -280,7 +311,10 @@ ExprRef Script::loop(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
         if (body->kind != ExprKind::EBlock) body = b.block({body});
     } else {
         String it = String("_i" + std::to_string(n));
-        out.push_back(at(Expr::Var(it, nullptr, b.call1(b.id("makeIterator"), e->e1))));
+        // The iterated expression may wait (a call, functions the script writes in an array):
+        // its value goes to the loop.
+        iterated = isSync(e->e1.get()) ? e->e1 : b.id(newName("_r"));
+        out.push_back(at(Expr::Var(it, nullptr, b.call1(b.id("makeIterator"), iterated))));
         p.name = String("_");
         ExprRef more = b.call(at(Expr::Field(b.id(it), String("hasNext"))), {});
         body = b.block({at(Expr::If(at(Expr::Unop(String("!"), true, more)), currentBreak, nullptr)),
@@ -291,7 +325,8 @@ ExprRef Script::loop(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
     out.push_back(b.call1(l, b.id("null")));
     currentLoop = oldLoop;
     currentBreak = oldBreak;
-    return b.block(std::move(out));
+    if (!iterated || iterated == e->e1) return b.block(std::move(out));
+    return toCps(e->e1, fun(iterated->name, b.block(std::move(out))), x);
 }
 
 ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
@@ -371,20 +406,27 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
                     return b.call(b.id(n), {k, at(Expr::ArrayDecl(std::move(branches)))});
                 }
                 if (hscript::eqAscii(n, "resume")) hasResume = true;
-                bool isArg = false;
-                for (auto& a : argNames)
-                    if (a == n) isArg = true;
-                bool sync = script_rewrite::startsWith(n, "init") && !isArg;
-                if (!sync && !isArg) {
-                    bool local = std::find(otherLocals.begin(), otherLocals.end(), n) != otherLocals.end();
-                    calledAs[String("a_") + n] = {n, local};
-                }
-                ExprRef callee = sync || isArg ? b.id(n) : b.id(String("a_") + n);
-                return makeCall(callee, e->list, k, x, sync);
+                // A parameter or a variable holds a value, whose kind is known as the call runs:
+                // "_callValue" gives a waiting function of the script the continuation, and
+                // anything else (a native, a method taken as a value) the arguments, and hands
+                // its result on.
+                if (script_rewrite::has(argNames, n) || script_rewrite::has(localNames, n))
+                    return makeCall(b.id("_callValue"), e->list, k, x, false, {b.cnst(n), b.id(n)});
+                bool sync = script_rewrite::startsWith(n, "init");
+                if (!sync) calledAs[String("a_") + n] = n;
+                return makeCall(b.id(sync ? n : String("a_") + n), e->list, k, x, sync);
             }
             if (f->kind == ExprKind::EField)
                 return makeCall(at(Expr::Field(f->e1, String("a_") + f->name)), e->list, k, x, false);
-            script_rewrite::fail(String("Unsupported ") + hscript::toText(e.get()));
+            // Anything else (an element, a call's result) is refused as the script loads, saying
+            // what to write.
+            String c = script_rewrite::shown(f.get());
+            const char* what = f->kind == ExprKind::EArray ? "an element" : f->kind == ExprKind::ECall ? "a call's result" : "a value";
+            const char* keep = f->kind == ExprKind::EArray ? "the element" : f->kind == ExprKind::ECall ? "the result" : "it";
+            rethrowWithPosition(rt::Error(Value(c + String("(...) calls ") + String(what) +
+                                                String(": a function that waits calls a name or a field; keep ") + String(keep) +
+                                                String(" in a variable first (var f = ") + c + String("; f(...))"))),
+                                line_);
         }
         case ExprKind::EIf:
         case ExprKind::ETernary: {

@@ -395,7 +395,7 @@ TEST(ScriptRunner, FailuresInTheScriptsOwnWords) {
     // A function the script never defined; a variable that holds no function of the script.
     EXPECT_EQ(failure("function main() {\n  nothere(1);\n}\n"), "extra/script/past/Test.js:2: EUnknownVariable(nothere)");
     EXPECT_EQ(failure("function main() {\n  var t = 3;\n  t(1);\n}\n"),
-              "extra/script/past/Test.js:3: t is called, but holds no function of the script");
+              "extra/script/past/Test.js:3: t is called, but holds 3, not a function");
     // Called by the game with none of its arguments.
     try {
         Runner r("function main() {}\n\nfunction on_bell(who, what, when) {\n  log(who);\n}\n");
@@ -441,6 +441,109 @@ TEST(ScriptRunner, FunctionsInVariablesAreCalled) {
     r.start();
     r.frames(20);
     EXPECT_EQ(r.text(), "2 3 a b end");
+}
+
+// What a script traces: its top level and init as it loads, then main (when it defines one) and
+// a second of frames; a failure's text ends it.
+std::string traced(const std::string& src) {
+    std::vector<std::string> lines;
+    rt::setTraceHandler([&](const Value& v, const rt::TracePos&) { lines.push_back(v.toString().utf8()); });
+    try {
+        Runner r(src);
+        if (r.s->hasMethod(String("main"))) r.start();
+        r.frames(60);
+    } catch (const rt::Error& e) {
+        lines.push_back(e.message().utf8());
+    }
+    rt::setTraceHandler(nullptr);
+    std::string t;
+    for (auto& l : lines) t += (t.empty() ? "" : " ") + l;
+    return t;
+}
+
+// A call through a value runs what the value holds, decided as the call runs: a function of the
+// script waits and is given the continuation; anything else (a native, a method taken as a value,
+// an init function) is called with the arguments, and its result goes on. So wherever the value
+// came from: a parameter, a variable, a loop's variable, a field, an element, a call's result,
+// before and after a wait, in init and at the top level.
+TEST(ScriptRunner, CallsThroughValuesRunWhatTheyHold) {
+    const std::string apply = "function apply1(g, x) { return g(x); }\n";
+    struct Row {
+        const char* what;
+        std::string src;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"a native in a parameter", apply + "function main() { trace(apply1(floor, 2.7)); apply1(trace, 'via param'); }",
+         "2 via param"},
+        {"a native in a variable", "function main() { var h = trace; h(7); var f = null; f = floor; trace(f(1.5)); }", "7 1"},
+        {"a native in a loop's variable", "function main() { var fs = [trace]; for (f in fs) f('x'); }", "x"},
+        {"a native in a field", "function main() { var o = {t: trace}; o.t('field'); }", "field"},
+        {"a waiting function in a parameter",
+         apply + "function inc(v) { wait(0.1); return v + 1; } function main() { trace(apply1(inc, 1)); }", "2"},
+        {"an init function in a parameter",
+         apply + "function initDouble(v) { return v * 2; } function main() { trace(apply1(initDouble, 3)); }", "6"},
+        {"a field's function in a variable",
+         "function main() { var o = {f: function(n) { return n + 1; }}; var h = o.f; trace(h(5)); }", "6"},
+        {"a call's result",
+         "function maker() { return function(n) { return n * 10; }; } function main() { var m = maker(); trace(m(2)); }",
+         "20"},
+        {"an element", "function main() { var a = [function(n) { return n * 3; }, trace]; var e = a[0]; trace(e(3)); "
+                       "e = a[1]; e('el'); }",
+         "9 el"},
+        {"a variable given a function in a nested closure",
+         "function main() { var g = null; var put = function() { g = function(n) { return n - 1; }; }; put(); "
+         "trace(g(10)); }",
+         "9"},
+        {"a method taken as a value", "function main() { var arr = []; var p = arr.push; p(1); p(2); trace(arr); }", "[1,2]"},
+        {"a field's function that waits", "function main() { var o = {}; o.f = function(n) { wait(0.1); return n * 2; }; "
+                                          "trace(o.f(4)); }",
+         "8"},
+        {"before and after a wait",
+         "function main() { var h = floor; trace(h(1.5)); wait(0.1); trace(h(2.5)); "
+         "var k = function(n) { wait(0.1); return n; }; trace(k(3)); wait(0.1); trace(k(4)); }",
+         "1 2 3 4"},
+        {"the inline functions of a for's array",
+         "function main() { var s = ''; for (f in [function() { return 'a'; }, function() { return 'b'; }]) s += f(); "
+         "trace(s); }",
+         "ab"},
+        {"an inline function of a for's array that waits",
+         "function main() { for (f in [function() { wait(0.1); return 'w'; }, trace]) trace(f('t')); }", "w t null"},
+        {"a for over a call's result", "function list() { wait(0.1); return [1, 2]; } function main() { for (x in list()) trace(x); }",
+         "1 2"},
+        {"a closure called inside init", "function init() { var c = {n: 4}; c.f = function() { return c.n; }; trace(c.f()); }",
+         "4"},
+        {"values called inside init",
+         "function init() { var h = function(n) { return n + 1; }; trace(h(1)); var t = trace; t('t'); }", "2 t"},
+        {"an init's variable in a closure it starts",
+         "function init() { var t = trace; sync(function() { wait(0.1); t('later'); }); }", "later"},
+        {"a top-level variable seen by the functions after it", "var cb = trace;\nfunction main() { cb('seen'); }", "seen"},
+        {"a closure called at the top level", "var f = function() { return 2; };\ntrace(f());", "2"},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(traced(row.src), row.out) << row.src;
+    }
+}
+
+// What a script cannot do through a value is told at its line, in its own words.
+TEST(ScriptRunner, CallsThroughValuesThatCannotRunSaySo) {
+    const std::string at = "extra/script/past/Test.js:";
+    const std::string unseen = "cb is a variable of the script's top level, which its functions do not see: "
+                               "declare it before the functions that use it";
+    EXPECT_EQ(traced("function main() {\n  cb('x');\n}\nvar cb = trace;\n"), at + "2: " + unseen);
+    EXPECT_EQ(traced("function main() {\n  trace(cb);\n}\nvar cb = 1;\n"), at + "2: " + unseen);
+    EXPECT_EQ(traced("function main() {\n  var t = 3;\n  t(1);\n}\n"), at + "3: t is called, but holds 3, not a function");
+    EXPECT_EQ(traced("function init() {\n  var t = null;\n  t(1);\n}\n"), at + "3: t is called, but holds null, not a function");
+    EXPECT_EQ(traced("function init() {\n  var h = function() { wait(1); };\n  h();\n}\n"),
+              at + "3: init calls h, which waits: init runs at once, without waiting (sync(h) starts it)");
+    // Refused as the script loads: an element or a call's result called in a waiting function.
+    EXPECT_EQ(traced("function main() {\n  var a = [trace];\n  a[0]('x');\n}\n"),
+              at + "3: a[0](...) calls an element: a function that waits calls a name or a field; "
+                   "keep the element in a variable first (var f = a[0]; f(...))");
+    EXPECT_EQ(traced("function maker() {\n  return trace;\n}\nfunction main() {\n\n  maker()(2);\n}\n"),
+              at + "6: maker(...)(...) calls a call's result: a function that waits calls a name or a field; "
+                   "keep the result in a variable first (var f = maker(...); f(...))");
 }
 
 TEST(ScriptRunner, NaNWaitResumesAsAWaitOfZero) {
