@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "hscript/Expr.h"
@@ -152,6 +153,12 @@ private:
                               const hscript::ExprRef& k, const hscript::ExprRef& x, bool sync,
                               std::vector<hscript::ExprRef> lead = {});
     hscript::ExprRef ignore(const hscript::ExprRef& e);
+    // k(v), the continuation k given v. A continuation the rewrite wrote for one place (fun p:
+    // body) runs in place there, as `var p = v` and its body: no function is made or called for a
+    // value that does not wait. One that several places call (an if's, a loop's) is `shared`.
+    hscript::ExprRef cont(const hscript::ExprRef& k, const hscript::ExprRef& v);
+    void shared(const hscript::ExprRef& k);
+    std::unordered_set<const hscript::Expr*> sharedConts_;
     hscript::ExprRef fun(const rt::String& param, const hscript::ExprRef& body);
     hscript::ExprRef loop(const hscript::ExprRef& e, const hscript::ExprRef& k, const hscript::ExprRef& x);
     rt::String newName(const char* prefix);

@@ -134,6 +134,24 @@ ExprRef Script::fun(const String& param, const ExprRef& body) {
 
 ExprRef Script::ignore(const ExprRef& e) { return fun(String("_"), e); }
 
+void Script::shared(const ExprRef& k) {
+    if (k->kind == ExprKind::EFunction) sharedConts_.insert(k.get());
+}
+
+ExprRef Script::cont(const ExprRef& k, const ExprRef& v) {
+    script_rewrite::Build b{*this};
+    if (k->kind != ExprKind::EFunction || !k->name.isNull() || k->args.size() != 1 || sharedConts_.count(k.get()))
+        return b.call1(k, v);
+    // A continuation the rewrite made for this one place runs in place: its parameter a variable
+    // given the value (a value it drops is still worked out), then its body.
+    std::vector<ExprRef> l;
+    if (!hscript::eqAscii(k->args[0].name, "_")) l.push_back(at(Expr::Var(k->args[0].name, nullptr, v)));
+    else if (v->kind != ExprKind::EConst && v->kind != ExprKind::EIdent) l.push_back(v);
+    if (l.empty()) return k->e1;
+    l.push_back(k->e1);
+    return b.block(std::move(l));
+}
+
 bool Script::isSync(const Expr* e) const {
     if (!e) return true;
     switch (e->kind) {
@@ -172,6 +190,7 @@ ExprRef Script::buildAsync(const ExprRef& e) {
             ~Done() {
                 s.rewriting_ = false;
                 s.localNames.clear();
+                s.sharedConts_.clear();
             }
         } done{*this};
         return buildAsync(e);
@@ -279,7 +298,7 @@ ExprRef Script::makeCall(const ExprRef& callee, const std::vector<ExprRef>& args
     }
     ExprRef c;
     if (sync) {
-        c = b.call1(k, b.call(callee, ids));
+        c = cont(k, b.call(callee, ids));
     } else {
         std::vector<ExprRef> all = std::move(lead);
         all.push_back(k);
@@ -297,16 +316,17 @@ ExprRef Script::loop(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
     String loopName = String("_loop" + std::to_string(n));
     ExprRef l = b.id(loopName);
     ExprRef oldLoop = currentLoop, oldBreak = currentBreak;
+    shared(k);  // called at every break and at the end
     currentLoop = l;
     // The loop's function holds itself through its captured name: its end lets go of it, else the
     // two keep each other, and the runner they point to, alive after the level.
-    currentBreak = b.block({at(Expr::Binop(String("="), l, b.id("null"))), at(Expr::Return(b.call1(k, b.id("null"))))});
+    currentBreak = b.block({at(Expr::Binop(String("="), l, b.id("null"))), at(Expr::Return(cont(k, b.id("null"))))});
     std::vector<ExprRef> out;
     ExprRef body, iterated;
     hscript::FunctionArg p;
     if (e->kind == ExprKind::EWhile) {
         p.name = String("_r");
-        body = toCps(e->e1, fun(String("_c"), at(Expr::If(b.id("_c"), toCps(e->e2, l, x), b.call1(k, b.id("null"))))), x);
+        body = toCps(e->e1, fun(String("_c"), at(Expr::If(b.id("_c"), toCps(e->e2, l, x), cont(k, b.id("null"))))), x);
         body = script_rewrite::tail(body);
         if (body->kind != ExprKind::EBlock) body = b.block({body});
     } else {
@@ -338,27 +358,26 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
         int32_t v;
         ~LineBack() { l = v; }
     } back{line_, outerLine};
-    if (!e) return b.call1(k, b.id("null"));
-    if (isSync(e.get())) return b.call1(k, e);
+    if (!e) return cont(k, b.id("null"));
+    if (isSync(e.get())) return cont(k, e);
     switch (e->kind) {
         case ExprKind::EConst:
-        case ExprKind::EField: return b.call1(k, e);
-        case ExprKind::EIdent: return b.call1(k, b.id(String("a_") + e->name));
+        case ExprKind::EField: return cont(k, e);
+        case ExprKind::EIdent: return cont(k, b.id(String("a_") + e->name));
         case ExprKind::EVar: {
-            if (!e->e1) return b.block({e, b.call1(k, b.id("null"))});
+            if (!e->e1) return b.block({e, cont(k, b.id("null"))});
             ExprRef decl = at(Expr::Var(e->name, e->type, nullptr));
             ExprRef set = b.binop("=", b.id(e->name), b.id("_r"));
-            return b.block({decl, toCps(e->e1, fun(String("_r"), b.block({set, b.call1(k, b.id("null"))})), x)});
+            return b.block({decl, toCps(e->e1, fun(String("_r"), b.block({set, cont(k, b.id("null"))})), x)});
         }
         case ExprKind::EParent: return at(Expr::Parent(toCps(e->e1, k, x)));
         case ExprKind::EBlock: {
-            if (e->list.empty()) return b.call1(k, b.id("null"));
-            ExprRef c = k;
-            for (size_t i = e->list.size(); i-- > 0;) c = ignore(toCps(e->list[i], c, x));
-            // The call that starts the block is its first statement's: what fails in making the
-            // continuations (a recursion too deep) names that line.
-            if (e->list[0]->line) line_ = e->list[0]->line;
-            return b.call1(c, b.id("null"));
+            if (e->list.empty()) return cont(k, b.id("null"));
+            // The last statement's value goes on; each one before runs the rest once it is done
+            // (in place, when it does not wait).
+            ExprRef c = toCps(e->list.back(), k, x);
+            for (size_t i = e->list.size() - 1; i-- > 0;) c = toCps(e->list[i], ignore(c), x);
+            return c;
         }
         case ExprKind::EBinop: {
             const String& op = e->name;
@@ -366,16 +385,16 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
                 const ExprRef& t = e->e1;
                 if (t->kind == ExprKind::EIdent) {
                     String a = newName("_r");
-                    return toCps(e->e2, fun(a, b.call1(k, b.binop(op, t, b.id(a)))), x);
+                    return toCps(e->e2, fun(a, cont(k, b.binop(op, t, b.id(a)))), x);
                 }
                 if (t->kind == ExprKind::EField) {
                     String a = newName("_r"), c = newName("_r");
-                    ExprRef inner = fun(c, b.call1(k, b.binop(op, at(Expr::Field(b.id(a), t->name)), b.id(c))));
+                    ExprRef inner = fun(c, cont(k, b.binop(op, at(Expr::Field(b.id(a), t->name)), b.id(c))));
                     return toCps(t->e1, fun(a, toCps(e->e2, inner, x)), x);
                 }
                 if (t->kind == ExprKind::EArray) {
                     String a = newName("_r"), i = newName("_r"), c = newName("_r");
-                    ExprRef inner = fun(c, b.call1(k, b.binop(op, at(Expr::Array(b.id(a), b.id(i))), b.id(c))));
+                    ExprRef inner = fun(c, cont(k, b.binop(op, at(Expr::Array(b.id(a), b.id(i))), b.id(c))));
                     return toCps(t->e1, fun(a, toCps(t->e2, fun(i, toCps(e->e2, inner, x)), x)), x);
                 }
                 script_rewrite::fail(String("assert ") + hscript::toText(t.get()));
@@ -383,18 +402,19 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
             if (hscript::eqAscii(op, "&&") || hscript::eqAscii(op, "||")) {
                 // Only the value true passes: anything else counts as false.
                 bool isAnd = hscript::eqAscii(op, "&&");
+                shared(k);
                 String a = newName("_r");
                 ExprRef test = b.binop(isAnd ? "!=" : "==", b.id(a), b.id("true"));
-                ExprRef shortCut = b.call1(k, b.id(isAnd ? "false" : "true"));
+                ExprRef shortCut = cont(k, b.id(isAnd ? "false" : "true"));
                 return toCps(e->e1, fun(a, at(Expr::If(test, shortCut, toCps(e->e2, k, x)))), x);
             }
             String a = newName("_r"), c = newName("_r");
-            return toCps(e->e1, fun(a, toCps(e->e2, fun(c, b.call1(k, b.binop(op, b.id(a), b.id(c)))), x)), x);
+            return toCps(e->e1, fun(a, toCps(e->e2, fun(c, cont(k, b.binop(op, b.id(a), b.id(c)))), x)), x);
         }
         case ExprKind::EUnop:
             if (hscript::eqAscii(e->name, "!"))
-                return toCps(e->e1, fun(String("_r"), b.call1(k, at(Expr::Unop(e->name, e->prefix, b.id("_r"))))), x);
-            return b.call1(k, e);
+                return toCps(e->e1, fun(String("_r"), cont(k, at(Expr::Unop(e->name, e->prefix, b.id("_r"))))), x);
+            return cont(k, e);
         case ExprKind::ECall: {
             const ExprRef& f = e->e1;
             if (f->kind == ExprKind::EIdent) {
@@ -430,7 +450,8 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
         }
         case ExprKind::EIf:
         case ExprKind::ETernary: {
-            ExprRef otherwise = e->e3 ? toCps(e->e3, k, x) : b.call1(k, b.id("null"));
+            shared(k);
+            ExprRef otherwise = e->e3 ? toCps(e->e3, k, x) : cont(k, b.id("null"));
             return toCps(e->e1, fun(String("_c"), at(Expr::If(b.id("_c"), toCps(e->e2, k, x), otherwise))), x);
         }
         case ExprKind::EWhile:
@@ -441,18 +462,18 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
         case ExprKind::EContinue:
             if (!currentLoop) script_rewrite::fail(String("Continue outside loop"));
             return at(Expr::Return(b.call1(currentLoop, b.id("null"))));
-        case ExprKind::EFunction: return b.call1(k, buildAsync(e));
+        case ExprKind::EFunction: return cont(k, buildAsync(e));
         case ExprKind::EReturn:
             // The value goes to the function's exit; the rest of the function is not run.
             return e->e1 ? toCps(e->e1, x, x) : b.call1(x, b.id("null"));
         case ExprKind::EArray: {
             String p = newName("_r"), q = newName("_r");
-            ExprRef inner = fun(q, b.call1(k, at(Expr::Array(b.id(p), b.id(q)))));
+            ExprRef inner = fun(q, cont(k, at(Expr::Array(b.id(p), b.id(q)))));
             return toCps(e->e1, fun(p, toCps(e->e2, inner, x)), x);
         }
         case ExprKind::EArrayDecl: {
             String a = newName("_a");
-            ExprRef c = b.call1(k, b.id(a));
+            ExprRef c = cont(k, b.id(a));
             for (size_t i = e->list.size(); i-- > 0;) {
                 ExprRef set = b.binop("=", at(Expr::Array(b.id(a), at(Expr::Const(Value(int32_t(i)))))), b.id("_r"));
                 c = toCps(e->list[i], fun(String("_r"), b.block({set, c})), x);
@@ -461,7 +482,7 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
         }
         case ExprKind::EObject: {
             String o = newName("_o");
-            ExprRef c = b.call1(k, b.id(o));
+            ExprRef c = cont(k, b.id(o));
             for (size_t i = e->fields.size(); i-- > 0;) {
                 ExprRef set = b.binop("=", at(Expr::Field(b.id(o), e->fields[i].name)), b.id("_r"));
                 c = toCps(e->fields[i].e, fun(String("_r"), b.block({set, c})), x);
@@ -476,9 +497,10 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
         case ExprKind::EThrow:
             return toCps(e->e1, fun(String("_v"), at(Expr::Throw(b.id("_v")))), x);
         case ExprKind::ESwitch: {
+            shared(k);
             std::vector<hscript::SwitchCase> cases = e->cases;
             for (auto& c : cases) c.expr = toCps(c.expr, k, x);
-            ExprRef def = e->e2 ? toCps(e->e2, k, x) : b.call1(k, b.id("null"));
+            ExprRef def = e->e2 ? toCps(e->e2, k, x) : cont(k, b.id("null"));
             return toCps(e->e1, fun(String("_c"), at(Expr::Switch(b.id("_c"), std::move(cases), def))), x);
         }
         default: script_rewrite::fail(String("Unsupported ") + hscript::toText(e.get()));

@@ -302,6 +302,28 @@ TEST(ScriptRunner, MillionTurnLoopsInAWaitingFunction) {
     EXPECT_EQ(r.text(), "1000000 2000000 2010000 end");
 }
 
+// A million turns of a loop calling a function of the script fit the budget of a run between two
+// waits, whatever the loop's form: 10,000 turns in a hundredth of the budget, which costs the same
+// per turn. About 600,000 fitted.
+TEST(ScriptRunner, AMillionTurnsCallingAFunctionFitTheBudget) {
+    const char* loops[] = {
+        "for (i in 0...10000) n = inc(n);",
+        "var i = 0; while (i < 10000) { n = inc(n); i++; }",
+        "for (i in 0...10000) n = apply(inc, n);",
+    };
+    for (const char* loop : loops) {
+        SCOPED_TRACE(loop);
+        Runner r(std::string("function inc(n) { return n + 1; }\nfunction apply(g, x) { return g(x); }\n"
+                             "function main() {\n  wait(0);\n  var n = 0;\n  ") +
+                 loop + "\n  log(n);\n}\n");
+        EXPECT_EQ(r.s->i->maxSteps, int64_t(1) << 22);
+        r.s->i->maxSteps /= 100;
+        r.start();
+        r.frames(2);
+        EXPECT_EQ(r.text(), "10000 end");
+    }
+}
+
 // 10,000 threads that each wait a frame for good: each frame wakes every one, at a cost per
 // thread that does not grow with their number (the processor time of a frame per thread, at 1,000
 // and at 10,000). Started by a loop of async, they ended in "Stack overflow".
