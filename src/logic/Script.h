@@ -36,7 +36,9 @@ class ScriptInterp;
 class ScriptThreads : public rt::Object {
 public:
     int64_t alive = 0;
-    bool over = false;  // a start past the bound failed: the runner has said it
+    // A start past the bound failed: the runner has said it, and says it again once the threads
+    // alive fell to half the bound and a later start overruns it again.
+    bool over = false;
 };
 
 class Script : public rt::Object {

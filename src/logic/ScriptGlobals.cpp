@@ -424,25 +424,37 @@ ScriptGlobals::ThreadEnd::ThreadEnd(rt::Ref<ScriptThreads> c, Value kk) : count(
     count->alive++;
 }
 
-ScriptGlobals::ThreadEnd::~ThreadEnd() { count->alive--; }
+ScriptGlobals::ThreadEnd::~ThreadEnd() { end(); }
+
+void ScriptGlobals::ThreadEnd::end() {
+    if (std::exchange(ended, true)) return;
+    // Back to half the bound, the overrun is over: the next one is told again.
+    if (--count->alive <= Script::maxThreads / 2) count->over = false;
+}
 
 Value ScriptGlobals::ThreadEnd::call(std::span<const Value> args) {
+    // Ended, though what ran it may hold it a while longer (the wait queue's walk of a frame).
+    end();
     if (k.isNull()) return Value();
     Value keep = k;  // the call may drop this
     return callValue(keep, args);
 }
 
-Value ScriptGlobals::threadEnd(const char* op, Value k) {
+std::vector<Value> ScriptGlobals::threadEnds(const char* op, size_t n, const Value& k) {
     if (!script) rt::throwError("The script was disposed");
     rt::Ref<ScriptThreads> t = script->threads;
-    if (t->alive >= Script::maxThreads) {
-        // Said once: threads that multiply would say it again at every start, each frame.
-        if (t->over) return Value();
+    std::vector<Value> ends;
+    if (t->alive + int64_t(n) > Script::maxThreads) {
+        // Said once an overrun: threads that multiply would say it again at every start, each frame.
+        if (t->over) return ends;
         t->over = true;
         rt::throwError(Value(String("A script keeps at most ") + String(std::to_string(Script::maxThreads)) +
-                             String(" threads alive: ") + String(op) + String(" cannot start one more")));
+                             String(" threads alive: ") + String(op) + String(" cannot start ") +
+                             String(n == 1 ? std::string("one") : std::to_string(n)) + String(" more")));
     }
-    return Value(rt::Ref<rt::Function>(new ThreadEnd(t, std::move(k))));
+    // All counted before any starts: what a branch starts before it waits finds them alive.
+    for (size_t i = 0; i < n; i++) ends.push_back(Value(rt::Ref<rt::Function>(new ThreadEnd(t, k))));
+    return ends;
 }
 
 Value ScriptGlobals::Wrapper::call(std::span<const Value> args) {
@@ -524,40 +536,47 @@ Value ScriptGlobals::a_waitUntil(Args a) {
 
 Value ScriptGlobals::a_block(Args) { return Value(); }
 
+namespace script_globals {
+namespace {
+
+std::vector<Value> branchesOf(const Value& list) {
+    std::vector<Value> branches;
+    if (auto l = list.as<rt::Array>())
+        for (int n = 0; n < l->length(); n++) branches.push_back(l->get(n));
+    return branches;
+}
+
+}  // namespace
+}  // namespace script_globals
+
 Value ScriptGlobals::async(Args a) {
     Value k = arg(a, 0);
-    if (auto list = arg(a, 1).as<rt::Array>()) {
-        std::vector<Value> branches;
-        for (int n = 0; n < list->length(); n++) branches.push_back(list->get(n));
-        for (auto& b : branches)
-            if (Value end = threadEnd("async", Value()); !end.isNull()) callWith(b, end);
-    }
+    std::vector<Value> branches = script_globals::branchesOf(arg(a, 1));
+    std::vector<Value> ends = threadEnds("async", branches.size(), Value());
+    for (size_t n = 0; n < ends.size(); n++) callWith(branches[n], ends[n]);
     // A loop that starts a thread each turn does not nest its turns.
     return continueLast(k, Value());
 }
 
 Value ScriptGlobals::split(Args a) {
     Value k = arg(a, 0);
-    std::vector<Value> branches;
-    if (auto list = arg(a, 1).as<rt::Array>())
-        for (int n = 0; n < list->length(); n++) branches.push_back(list->get(n));
+    std::vector<Value> branches = script_globals::branchesOf(arg(a, 1));
     if (branches.empty()) return continueLast(k, Value());
     auto left = std::make_shared<size_t>(branches.size());
     Value each(rt::fn([left, k](Value) {
         if ((*left)-- == 1) callWith(k, Value());
     }));
-    // A branch that cannot start has ended.
-    for (auto& b : branches) {
-        Value end = threadEnd("split", each);
-        if (end.isNull()) callWith(each, Value());
-        else callWith(b, end);
-    }
+    // Every branch starts, or none does (and then, the overrun told, the split goes on at once).
+    std::vector<Value> ends = threadEnds("split", branches.size(), each);
+    if (ends.empty()) return continueLast(k, Value());
+    for (size_t n = 0; n < ends.size(); n++) callWith(branches[n], ends[n]);
     return Value();
 }
 
 Value ScriptGlobals::sync(Args a) {
     Value k = arg(a, 1);
-    if (Value end = threadEnd("sync", k); !end.isNull()) callWith(arg(a, 0), end);
+    std::vector<Value> ends = threadEnds("sync", 1, k);
+    if (!ends.empty()) callWith(arg(a, 0), ends[0]);
     return Value();
 }
 

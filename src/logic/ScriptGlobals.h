@@ -58,10 +58,11 @@ public:
     rt::Value split(Args a);
     rt::Value sync(Args a);
     rt::Value a_resume(Args a);
-    // The end continuation of one more thread the script starts with `op`, which calls k (when
-    // not null) with the thread's result; null when the runner has as many threads alive as it
-    // may: the first start past the bound fails, naming the line, the later ones start nothing.
-    rt::Value threadEnd(const char* op, rt::Value k);
+    // The end continuations of n more threads the script starts with `op`, each of which calls k
+    // (when not null) with its thread's result; none when the n would take the runner past the
+    // threads it may keep alive: the first such start fails, naming the line, the later ones of
+    // the same overrun (until the threads alive fall to half the bound) start nothing.
+    std::vector<rt::Value> threadEnds(const char* op, size_t n, const rt::Value& k);
     // Ends the operation running with its continuation's call, left to the interpreter as the
     // caller's next step when the operation was called in tail position (Op).
     rt::Value continueLast(const rt::Value& k, const rt::Value& v);
@@ -381,7 +382,7 @@ public:
     };
     // The end of a thread the script started (an async or split branch, sync): calls k, when
     // there is one, with the thread's result. The thread is alive, and counted in its runner's
-    // `threads`, while its chain of continuations holds this.
+    // `threads`, until it is called or the thread's chain of continuations lets go of it.
     class ThreadEnd : public rt::Function {
     public:
         ThreadEnd(rt::Ref<ScriptThreads> count, rt::Value k);
@@ -389,6 +390,10 @@ public:
         rt::Value call(std::span<const rt::Value> args) override;
         rt::Ref<ScriptThreads> count;
         rt::Value k;
+
+    private:
+        void end();
+        bool ended = false;
     };
     static std::span<const Entry> operations();
 

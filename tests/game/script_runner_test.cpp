@@ -373,7 +373,8 @@ TEST(ScriptRunner, ThreadsCountWhileTheyLive) {
 
 // Threads that double every frame meet the bound of the threads alive: the first start past it
 // fails naming its line; the later ones start nothing, and the threads alive go on, and the
-// runner with them, frame after frame.
+// runner with them, frame after frame, at the bound (a thread that ended counts no more, though
+// the frame's walk of the wait queue still holds it).
 TEST(ScriptRunner, ThreadsThatDoubleMeetTheBound) {
     struct Bound {
         int64_t saved = logic::Script::maxThreads;
@@ -396,10 +397,57 @@ TEST(ScriptRunner, ThreadsThatDoubleMeetTheBound) {
         most = std::max(most, r.s->threads->alive);
     }
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "extra/script/past/Test.js:3: A script keeps at most 100 threads alive: async cannot start one more");
+    EXPECT_EQ(errors[0], "extra/script/past/Test.js:3: A script keeps at most 100 threads alive: async cannot start 2 more");
     EXPECT_LE(most, 100);
-    EXPECT_GT(r.s->threads->alive, 10);
+    EXPECT_GT(r.s->threads->alive, 90);
     EXPECT_GE(r.s->getVar(String("frames")).toInt(), 38);
+}
+
+// Each overrun of the bound is told once: threads that go back within it (to half the bound) and
+// overrun it again later in the level are told again. A split that cannot start every branch
+// starts none: the first time it fails, naming its line; told already, it goes on at once.
+TEST(ScriptRunner, ThreadBoundOverrunsAreToldEachOnceAndSplitStartsWhole) {
+    struct Bound {
+        int64_t saved = logic::Script::maxThreads;
+        Bound() { logic::Script::maxThreads = 100; }
+        ~Bound() { logic::Script::maxThreads = saved; }
+    } bound;
+    Runner r("function idle() {\n  wait(0.5);\n}\n"
+             "function burst() {\n  for (i in 0...150) async(idle());\n}\n"
+             "function branch(n) {\n  log(n);\n  wait(0.1);\n}\n"
+             "function fill() {\n  for (i in 0...98) async(idle());\n}\n"
+             "function three() {\n  split(branch('a'), branch('b'), branch('c'));\n  log('after');\n}\n");
+    auto failure = [&](const char* fn) {
+        try {
+            r.start(fn);
+        } catch (const rt::Error& e) {
+            return e.message().utf8();
+        }
+        return std::string("(no failure)");
+    };
+    const std::string said = "extra/script/past/Test.js:5: A script keeps at most 100 threads alive: async cannot start one more";
+    EXPECT_EQ(failure("burst"), said);
+    EXPECT_EQ(r.s->threads->alive, 100);
+    EXPECT_EQ(failure("burst"), "(no failure)");  // the same overrun
+    r.frames(40);
+    EXPECT_EQ(r.s->threads->alive, 0);
+    EXPECT_EQ(failure("burst"), said);  // a new one
+    r.frames(40);
+    // 98 threads alive: a split of three starts none of them.
+    r.log.clear();
+    EXPECT_EQ(failure("fill"), "(no failure)");
+    EXPECT_EQ(failure("three"), "extra/script/past/Test.js:15: A script keeps at most 100 threads alive: split cannot start 3 more");
+    EXPECT_EQ(r.s->threads->alive, 98);
+    EXPECT_EQ(failure("three"), "(no failure)");  // told already: it goes on
+    EXPECT_EQ(r.s->threads->alive, 98);
+    EXPECT_EQ(r.text(), "end after end");
+    r.frames(40);
+    // Within the bound again, every branch runs and the split goes on once all have ended.
+    r.log.clear();
+    EXPECT_EQ(failure("three"), "(no failure)");
+    EXPECT_EQ(r.text(), "a b c");
+    r.frames(10);
+    EXPECT_EQ(r.text(), "a b c after end");
 }
 
 // Failures about a script's own functions name them and their parameters as the script wrote
