@@ -224,9 +224,9 @@ void Script::load(const String& text) {
     // A script that never waits would hold the game for good: each run between two waits gets a
     // budget of steps (a loop that never waits is a chain of returned calls, each a step) and a
     // depth of nested calls, either ending a runaway script within about a second, naming its line.
-    // A turn of a loop in a waiting function is two to four steps when it calls a method or a
-    // function (the loop's, the arguments', the callee's and its continuation's): 2^22 lets a
-    // million such turns run between two waits.
+    // A turn of a loop in a waiting function is one to four steps when it calls a method or a
+    // function (the loop's, the callee's, its continuation's, and a call through a value's):
+    // 2^22 lets a million such turns run between two waits.
     // The depth bounds endless recursion too (continuations each holding its caller's), whose
     // every level costs far more than a step: 5000 ends it within a few hundred milliseconds even
     // in the sanitizer build, far above what a level script nests.
