@@ -143,12 +143,14 @@ ExprRef Script::cont(const ExprRef& k, const ExprRef& v) {
     if (k->kind != ExprKind::EFunction || !k->name.isNull() || k->args.size() != 1 || sharedConts_.count(k.get()))
         return b.call1(k, v);
     // A continuation the rewrite made for this one place runs in place: its parameter a variable
-    // given the value (a value it drops is still worked out), then its body.
+    // given the value (a value it drops is still worked out), then its body, in one block, so
+    // that statements that do not wait run one after the other, not nested.
     std::vector<ExprRef> l;
     if (!hscript::eqAscii(k->args[0].name, "_")) l.push_back(at(Expr::Var(k->args[0].name, nullptr, v)));
     else if (v->kind != ExprKind::EConst && v->kind != ExprKind::EIdent) l.push_back(v);
     if (l.empty()) return k->e1;
-    l.push_back(k->e1);
+    if (k->e1->kind == ExprKind::EBlock) l.insert(l.end(), k->e1->list.begin(), k->e1->list.end());
+    else l.push_back(k->e1);
     return b.block(std::move(l));
 }
 
