@@ -112,7 +112,17 @@ struct Build {
     ExprRef id(const char* n) const { return id(String(n)); }
     ExprRef call(const ExprRef& f, std::vector<ExprRef> args) const { return s.at(Expr::Call(f, std::move(args))); }
     ExprRef call1(const ExprRef& f, const ExprRef& a) const { return call(f, {a}); }
-    ExprRef block(std::vector<ExprRef> l) const { return s.at(Expr::Block(std::move(l))); }
+    // A block whose last statement is a block takes that one's statements in its place: what
+    // runs in place one statement after the other makes one block, not blocks nested in blocks
+    // (the last one's variables are seen by nothing after them either way).
+    ExprRef block(std::vector<ExprRef> l) const {
+        while (!l.empty() && l.back() && l.back()->kind == ExprKind::EBlock) {
+            ExprRef last = l.back();
+            l.pop_back();
+            l.insert(l.end(), last->list.begin(), last->list.end());
+        }
+        return s.at(Expr::Block(std::move(l)));
+    }
     ExprRef binop(const char* op, const ExprRef& a, const ExprRef& b) const {
         return s.at(Expr::Binop(String(op), a, b));
     }
@@ -143,14 +153,12 @@ ExprRef Script::cont(const ExprRef& k, const ExprRef& v) {
     if (k->kind != ExprKind::EFunction || !k->name.isNull() || k->args.size() != 1 || sharedConts_.count(k.get()))
         return b.call1(k, v);
     // A continuation the rewrite made for this one place runs in place: its parameter a variable
-    // given the value (a value it drops is still worked out), then its body, in one block, so
-    // that statements that do not wait run one after the other, not nested.
+    // given the value (a value it drops is still worked out), then its body.
     std::vector<ExprRef> l;
     if (!hscript::eqAscii(k->args[0].name, "_")) l.push_back(at(Expr::Var(k->args[0].name, nullptr, v)));
     else if (v->kind != ExprKind::EConst && v->kind != ExprKind::EIdent) l.push_back(v);
     if (l.empty()) return k->e1;
-    if (k->e1->kind == ExprKind::EBlock) l.insert(l.end(), k->e1->list.begin(), k->e1->list.end());
-    else l.push_back(k->e1);
+    l.push_back(k->e1);
     return b.block(std::move(l));
 }
 

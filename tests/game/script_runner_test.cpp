@@ -371,16 +371,19 @@ TEST(ScriptRunner, ThreadsCountWhileTheyLive) {
     }
 }
 
+// The bound of a runner's threads alive lowered to 100 while a case runs.
+struct ThreadBound {
+    int64_t saved = logic::Script::maxThreads;
+    ThreadBound() { logic::Script::maxThreads = 100; }
+    ~ThreadBound() { logic::Script::maxThreads = saved; }
+};
+
 // Threads that double every frame meet the bound of the threads alive: the first start past it
 // fails naming its line; the later ones start nothing, and the threads alive go on, and the
 // runner with them, frame after frame, at the bound (a thread that ended counts no more, though
 // the frame's walk of the wait queue still holds it).
 TEST(ScriptRunner, ThreadsThatDoubleMeetTheBound) {
-    struct Bound {
-        int64_t saved = logic::Script::maxThreads;
-        Bound() { logic::Script::maxThreads = 100; }
-        ~Bound() { logic::Script::maxThreads = saved; }
-    } bound;
+    ThreadBound bound;
     Runner r("function f() {\n  wait(0);\n  async(f(), f());\n}\n"
              "function tick() {\n  while (true) {\n    wait(0);\n    frames++;\n  }\n}\n"
              "function main() {\n  async(tick());\n  f();\n}\n");
@@ -407,11 +410,7 @@ TEST(ScriptRunner, ThreadsThatDoubleMeetTheBound) {
 // overrun it again later in the level are told again. A split that cannot start every branch
 // starts none: the first time it fails, naming its line; told already, it goes on at once.
 TEST(ScriptRunner, ThreadBoundOverrunsAreToldEachOnceAndSplitStartsWhole) {
-    struct Bound {
-        int64_t saved = logic::Script::maxThreads;
-        Bound() { logic::Script::maxThreads = 100; }
-        ~Bound() { logic::Script::maxThreads = saved; }
-    } bound;
+    ThreadBound bound;
     Runner r("function idle() {\n  wait(0.5);\n}\n"
              "function burst() {\n  for (i in 0...150) async(idle());\n}\n"
              "function branch(n) {\n  log(n);\n  wait(0.1);\n}\n"
