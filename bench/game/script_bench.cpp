@@ -1,7 +1,8 @@
 // The level script runner: a 100,000-step loop that never waits (its peak resident memory), one
 // that waits wait(0) each step on a stepped queue (time per step, resident memory at steps 10,000
-// and 100,000), threads each waiting a frame (time per thread at 1,000 and 10,000), and loading a
-// 1,000-line level script (parse, rewrite, bind, run its top level).
+// and 100,000), loops calling functions by name and through values (time per turn), threads each
+// waiting a frame (time per thread at 1,000 and 10,000), and loading a 1,000-line level script
+// (parse, rewrite, bind, run its top level).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -84,6 +85,30 @@ void ScriptLoopWaitingEachStep(benchmark::State& st) {
     st.counters["RSS_growth_KiB"] = rss100k - rss10k;
 }
 BENCHMARK(ScriptLoopWaitingEachStep)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A loop of 100,000 turns in a waiting function, each calling: a function of the script by its
+// name, a native by its name, an array's method, and, through a parameter, a function of the
+// script and a native (the call through a value decided as it runs). Time per turn.
+void ScriptCallsByNameAndThroughValues(benchmark::State& st) {
+    NoGame ng;
+    const char* bodies[] = {"n = inc(n);", "n = floor(n);", "a.push(i);", "n = apply(inc, n);", "n = apply(floor, n);"};
+    const char* names[] = {"ns_byName", "ns_native", "ns_method", "ns_valueScript", "ns_valueNative"};
+    const int turns = bench_main::soak(100000, 10000);
+    for (auto _ : st) {
+        for (size_t b = 0; b < std::size(bodies); b++) {
+            auto s = make(std::string("function inc(v) { return v + 1; }\nfunction apply(g, x) { return g(x); }\n"
+                                      "function main() { var n = 0; var a = []; for (i in 0...") +
+                          std::to_string(turns) + ") " + bodies[b] + " }");
+            bool done = false;
+            auto t0 = std::chrono::steady_clock::now();
+            s->call(rt::String("main"), {}, [&] { done = true; });
+            st.counters[names[b]] = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / turns;
+            if (!done) st.SkipWithError("the loop did not end");
+            s->dispose();
+        }
+    }
+}
+BENCHMARK(ScriptCallsByNameAndThroughValues)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // N threads (the argument) each waiting a frame for good, started by a loop of async: the time of
 // a frame per thread, which stays the same from 1,000 threads to 10,000.

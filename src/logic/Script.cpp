@@ -179,12 +179,18 @@ void Script::rethrowWithPosition(const rt::Error& e, int32_t at) {
     se->line = at >= 0 ? at : i ? i->line() : 0;
     se->error = e.value();
     // A function the script called by a name it never defined: the name as written, not the
-    // waiting form the rewrite called.
+    // waiting form the rewrite called. A variable of the top level that the failing function was
+    // written before (and so does not see) is told as such.
     if (hscript::errorKind(se->error) == int(hscript::ErrorKind::EUnknownVariable))
-        if (auto ev = se->error.as<rt::EnumValue>(); ev && ev->params.size() == 1)
-            if (auto it = calledAs.find(ev->params[0].toString()); it != calledAs.end())
-                se->error = it->second.local ? Value(it->second.name + String(" is called, but holds no function of the script"))
-                                             : hscript::makeError(hscript::ErrorKind::EUnknownVariable, Value(it->second.name));
+        if (auto ev = se->error.as<rt::EnumValue>(); ev && ev->params.size() == 1) {
+            String n = ev->params[0].toString();
+            if (auto it = calledAs.find(n); it != calledAs.end()) n = it->second;
+            if (std::find(topLevelVars.begin(), topLevelVars.end(), n) != topLevelVars.end())
+                se->error = Value(n + String(" is a variable of the script's top level, which its functions do not see: "
+                                             "declare it before the functions that use it"));
+            else
+                se->error = hscript::makeError(hscript::ErrorKind::EUnknownVariable, Value(n));
+        }
     throw rt::Error(Value(se));
 }
 
@@ -218,9 +224,9 @@ void Script::load(const String& text) {
     // A script that never waits would hold the game for good: each run between two waits gets a
     // budget of steps (a loop that never waits is a chain of returned calls, each a step) and a
     // depth of nested calls, either ending a runaway script within about a second, naming its line.
-    // A turn of a loop in a waiting function is two to four steps when it calls a method or a
-    // function (the loop's, the arguments', the callee's and its continuation's): 2^22 lets a
-    // million such turns run between two waits.
+    // A turn of a loop in a waiting function is one to four steps when it calls a method or a
+    // function (the loop's, the callee's, its continuation's, and a call through a value's):
+    // 2^22 lets a million such turns run between two waits.
     // The depth bounds endless recursion too (continuations each holding its caller's), whose
     // every level costs far more than a step: 5000 ends it within a few hundred milliseconds even
     // in the sanitizer build, far above what a level script nests.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "hscript/Expr.h"
@@ -35,7 +36,9 @@ class ScriptInterp;
 class ScriptThreads : public rt::Object {
 public:
     int64_t alive = 0;
-    bool over = false;  // a start past the bound failed: the runner has said it
+    // A start past the bound failed: the runner has said it, and says it again once the threads
+    // alive fell to half the bound and a later start overruns it again.
+    bool over = false;
 };
 
 class Script : public rt::Object {
@@ -52,17 +55,15 @@ public:
     bool hasResume = false;
     std::unordered_map<rt::String, bool> funNames;  // the script's waiting functions
     hscript::ExprRef currentLoop, currentBreak;
-    // The parameters of the functions being rewritten, and their variables that hold the
-    // functions they write; their other variables.
-    std::vector<rt::String> argNames, otherLocals;
-    // The waiting names the rewrite called, each with the name the script wrote ("a_f" for "f")
-    // and whether that is a variable (holding no function of the script): an unknown one is
-    // reported as written.
-    struct Written {
-        rt::String name;
-        bool local = false;
-    };
-    std::unordered_map<rt::String, Written> calledAs;
+    // The parameters of the functions being rewritten; the variables the code being rewritten
+    // sees (declared or a loop's, in the top level, an init or the functions around it): a call of
+    // one is a call through a value, decided as it runs (ScriptGlobals::__callValue).
+    std::vector<rt::String> argNames, localNames;
+    // The variables the script's top level declares: a function that does not see one is told so.
+    std::vector<rt::String> topLevelVars;
+    // The waiting names the rewrite called, each with the name the script wrote ("a_f" for "f"):
+    // an unknown one is reported as written.
+    std::unordered_map<rt::String, rt::String> calledAs;
     rt::String path;  // the script's resource path; null when the file was missing
     rt::String currentFun;
     rt::String initFun;  // the "init" function being rewritten, whose calls do not wait
@@ -147,9 +148,19 @@ private:
     friend class ScriptInterp;
     struct Rewrite;
     int32_t line_ = 0;  // source line of what the rewrite builds now
+    bool rewriting_ = false;  // buildAsync is under way (its outermost call takes the top level)
+    // The call of callee with (lead, k, the arguments), each argument possibly waiting; with
+    // sync, k(callee(the arguments)).
     hscript::ExprRef makeCall(const hscript::ExprRef& callee, const std::vector<hscript::ExprRef>& args,
-                              const hscript::ExprRef& k, const hscript::ExprRef& x, bool sync);
+                              const hscript::ExprRef& k, const hscript::ExprRef& x, bool sync,
+                              std::vector<hscript::ExprRef> lead = {});
     hscript::ExprRef ignore(const hscript::ExprRef& e);
+    // k(v), the continuation k given v. A continuation the rewrite wrote for one place (fun p:
+    // body) runs in place there, as `var p = v` and its body: no function is made or called for a
+    // value that does not wait. One that several places call (an if's, a loop's) is `shared`.
+    hscript::ExprRef cont(const hscript::ExprRef& k, const hscript::ExprRef& v);
+    void shared(const hscript::ExprRef& k);
+    std::unordered_set<const hscript::Expr*> sharedConts_;
     hscript::ExprRef fun(const rt::String& param, const hscript::ExprRef& body);
     hscript::ExprRef loop(const hscript::ExprRef& e, const hscript::ExprRef& k, const hscript::ExprRef& x);
     rt::String newName(const char* prefix);

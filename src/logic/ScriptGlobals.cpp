@@ -80,6 +80,9 @@ const ScriptGlobals::Entry kOps[] = {
     {"a_resume", &ScriptGlobals::a_resume},
     {"__enter", &ScriptGlobals::__enter},
     {"__initWaits", &ScriptGlobals::__initWaits},
+    {"__callValue", &ScriptGlobals::__callValue},
+    {"__now", &ScriptGlobals::__now},
+    {"__nowMember", &ScriptGlobals::__nowMember},
     {"__leave", &ScriptGlobals::__leave},
     {"__stack", &ScriptGlobals::__stack},
     {"dumpStack", &ScriptGlobals::dumpStack},
@@ -421,25 +424,37 @@ ScriptGlobals::ThreadEnd::ThreadEnd(rt::Ref<ScriptThreads> c, Value kk) : count(
     count->alive++;
 }
 
-ScriptGlobals::ThreadEnd::~ThreadEnd() { count->alive--; }
+ScriptGlobals::ThreadEnd::~ThreadEnd() { end(); }
+
+void ScriptGlobals::ThreadEnd::end() {
+    if (std::exchange(ended, true)) return;
+    // Back to half the bound, the overrun is over: the next one is told again.
+    if (--count->alive <= Script::maxThreads / 2) count->over = false;
+}
 
 Value ScriptGlobals::ThreadEnd::call(std::span<const Value> args) {
+    // Ended, though what ran it may hold it a while longer (the wait queue's walk of a frame).
+    end();
     if (k.isNull()) return Value();
     Value keep = k;  // the call may drop this
     return callValue(keep, args);
 }
 
-Value ScriptGlobals::threadEnd(const char* op, Value k) {
+std::vector<Value> ScriptGlobals::threadEnds(const char* op, size_t n, const Value& k) {
     if (!script) rt::throwError("The script was disposed");
     rt::Ref<ScriptThreads> t = script->threads;
-    if (t->alive >= Script::maxThreads) {
-        // Said once: threads that multiply would say it again at every start, each frame.
-        if (t->over) return Value();
+    std::vector<Value> ends;
+    if (t->alive + int64_t(n) > Script::maxThreads) {
+        // Said once an overrun: threads that multiply would say it again at every start, each frame.
+        if (t->over) return ends;
         t->over = true;
         rt::throwError(Value(String("A script keeps at most ") + String(std::to_string(Script::maxThreads)) +
-                             String(" threads alive: ") + String(op) + String(" cannot start one more")));
+                             String(" threads alive: ") + String(op) + String(" cannot start ") +
+                             String(n == 1 ? std::string("one") : std::to_string(n)) + String(" more")));
     }
-    return Value(rt::Ref<rt::Function>(new ThreadEnd(t, std::move(k))));
+    // All counted before any starts: what a branch starts before it waits finds them alive.
+    for (size_t i = 0; i < n; i++) ends.push_back(Value(rt::Ref<rt::Function>(new ThreadEnd(t, k))));
+    return ends;
 }
 
 Value ScriptGlobals::Wrapper::call(std::span<const Value> args) {
@@ -521,40 +536,47 @@ Value ScriptGlobals::a_waitUntil(Args a) {
 
 Value ScriptGlobals::a_block(Args) { return Value(); }
 
+namespace script_globals {
+namespace {
+
+std::vector<Value> branchesOf(const Value& list) {
+    std::vector<Value> branches;
+    if (auto l = list.as<rt::Array>())
+        for (int n = 0; n < l->length(); n++) branches.push_back(l->get(n));
+    return branches;
+}
+
+}  // namespace
+}  // namespace script_globals
+
 Value ScriptGlobals::async(Args a) {
     Value k = arg(a, 0);
-    if (auto list = arg(a, 1).as<rt::Array>()) {
-        std::vector<Value> branches;
-        for (int n = 0; n < list->length(); n++) branches.push_back(list->get(n));
-        for (auto& b : branches)
-            if (Value end = threadEnd("async", Value()); !end.isNull()) callWith(b, end);
-    }
+    std::vector<Value> branches = script_globals::branchesOf(arg(a, 1));
+    std::vector<Value> ends = threadEnds("async", branches.size(), Value());
+    for (size_t n = 0; n < ends.size(); n++) callWith(branches[n], ends[n]);
     // A loop that starts a thread each turn does not nest its turns.
     return continueLast(k, Value());
 }
 
 Value ScriptGlobals::split(Args a) {
     Value k = arg(a, 0);
-    std::vector<Value> branches;
-    if (auto list = arg(a, 1).as<rt::Array>())
-        for (int n = 0; n < list->length(); n++) branches.push_back(list->get(n));
+    std::vector<Value> branches = script_globals::branchesOf(arg(a, 1));
     if (branches.empty()) return continueLast(k, Value());
     auto left = std::make_shared<size_t>(branches.size());
     Value each(rt::fn([left, k](Value) {
         if ((*left)-- == 1) callWith(k, Value());
     }));
-    // A branch that cannot start has ended.
-    for (auto& b : branches) {
-        Value end = threadEnd("split", each);
-        if (end.isNull()) callWith(each, Value());
-        else callWith(b, end);
-    }
+    // Every branch starts, or none does (and then, the overrun told, the split goes on at once).
+    std::vector<Value> ends = threadEnds("split", branches.size(), each);
+    if (ends.empty()) return continueLast(k, Value());
+    for (size_t n = 0; n < ends.size(); n++) callWith(branches[n], ends[n]);
     return Value();
 }
 
 Value ScriptGlobals::sync(Args a) {
     Value k = arg(a, 1);
-    if (Value end = threadEnd("sync", k); !end.isNull()) callWith(arg(a, 0), end);
+    std::vector<Value> ends = threadEnds("sync", 1, k);
+    if (!ends.empty()) callWith(arg(a, 0), ends[0]);
     return Value();
 }
 
@@ -574,9 +596,80 @@ Value ScriptGlobals::__enter(Args a) {
     return Value();
 }
 
-Value ScriptGlobals::__initWaits(Args a) {
-    rt::throwError(Value(str(a, 0) + String(" calls ") + str(a, 1) + String(", which waits: ") + str(a, 0) +
-                         String(" runs at once, without waiting (sync(") + str(a, 1) + String(") starts it)")));
+namespace script_globals {
+namespace {
+
+// Plain code (`where`: an init, the top level) that calls a function which waits.
+[[noreturn]] void waitsInPlainCode(const String& where, const String& name) {
+    rt::throwError(Value(where + String(" calls ") + name + String(", which waits: ") + where +
+                         String(" runs at once, without waiting (sync(") + name + String(") starts it)")));
+}
+
+// The function a call through a value calls, or the failure naming the value.
+rt::Function& calledValue(const String& name, const Value& f) {
+    if (auto* fn = f.type() == rt::Type::Function ? static_cast<rt::Function*>(f.object()) : nullptr) return *fn;
+    String held = f.toString();
+    if (held.length() > 40) held = held.substr(0, 37) + String("...");
+    rt::throwError(Value(name + String(" is called, but holds ") + held + String(", not a function")));
+}
+
+// A waiting function of the script run where its result is wanted at once.
+Value runNow(const Value& f, Args args, const String& where, const String& name) {
+    struct Result {
+        bool done = false;
+        Value v;
+    };
+    auto result = std::make_shared<Result>();
+    std::vector<Value> all{Value(rt::fn([result](Value v) {
+        if (result->done) return;
+        result->done = true;
+        result->v = std::move(v);
+    }))};
+    all.insert(all.end(), args.begin(), args.end());
+    callValue(f, all);
+    // Its wait, when it went on later, ends in the continuation above, which then does nothing.
+    if (!result->done) waitsInPlainCode(where, name);
+    return result->v;
+}
+
+}  // namespace
+}  // namespace script_globals
+
+Value ScriptGlobals::__initWaits(Args a) { script_globals::waitsInPlainCode(str(a, 0), str(a, 1)); }
+
+Value ScriptGlobals::__callValue(Args a) {
+    Value f = arg(a, 1);
+    Args call = a.size() > 2 ? a.subspan(2) : Args();  // the continuation, then the arguments
+    if (ScriptInterp::isWaiting(f)) {
+        ScriptInterp* in = script ? script->i.get() : nullptr;
+        if (std::exchange(tailOffered, false) && in) return in->tailCall(f, call);
+        return callValue(f, call);
+    }
+    rt::Function& fn = script_globals::calledValue(str(a, 0), f);
+    Value r = fn.call(call.size() > 1 ? call.subspan(1) : Args());
+    return continueLast(arg(a, 2), r);
+}
+
+Value ScriptGlobals::__now(Args a) {
+    if (a.size() < 3) rt::throwError("_now needs where, a name and a value");
+    Value f = a.back();
+    Args args = a.subspan(2, a.size() - 3);
+    if (ScriptInterp::isWaiting(f)) return script_globals::runNow(f, args, str(a, 0), str(a, 1));
+    return script_globals::calledValue(str(a, 1), f).call(args);
+}
+
+Value ScriptGlobals::__nowMember(Args a) {
+    if (a.size() < 3) rt::throwError("_nowMember needs where, a name and an object");
+    ScriptInterp* in = script ? script->i.get() : nullptr;
+    if (!in) rt::throwError("The script was disposed");
+    Value o = a.back();
+    String name = str(a, 1);
+    Args args = a.subspan(2, a.size() - 3);
+    if (o.isNull()) hscript::raise(hscript::ErrorKind::EInvalidAccess, Value(name));
+    // Only an object the script made holds its functions in fields.
+    if (o.type() == rt::Type::Anon)
+        if (Value m = in->memberOf(o, name); ScriptInterp::isWaiting(m)) return script_globals::runNow(m, args, str(a, 0), name);
+    return in->fcall(o, name, args);
 }
 
 Value ScriptGlobals::__leave(Args) {

@@ -58,10 +58,11 @@ public:
     rt::Value split(Args a);
     rt::Value sync(Args a);
     rt::Value a_resume(Args a);
-    // The end continuation of one more thread the script starts with `op`, which calls k (when
-    // not null) with the thread's result; null when the runner has as many threads alive as it
-    // may: the first start past the bound fails, naming the line, the later ones start nothing.
-    rt::Value threadEnd(const char* op, rt::Value k);
+    // The end continuations of n more threads the script starts with `op`, each of which calls k
+    // (when not null) with its thread's result; none when the n would take the runner past the
+    // threads it may keep alive: the first such start fails, naming the line, the later ones of
+    // the same overrun (until the threads alive fall to half the bound) start nothing.
+    std::vector<rt::Value> threadEnds(const char* op, size_t n, const rt::Value& k);
     // Ends the operation running with its continuation's call, left to the interpreter as the
     // caller's next step when the operation was called in tail position (Op).
     rt::Value continueLast(const rt::Value& k, const rt::Value& v);
@@ -69,6 +70,17 @@ public:
     rt::Value __enter(Args a);
     // An "init" function's call of one of the script's waiting functions, refused naming both.
     rt::Value __initWaits(Args a);
+    // A waiting function's call through a value (name, value, k, arguments), decided as it runs:
+    // a waiting function of the script is given k and the arguments; anything else (a native, a
+    // method taken as a value, a function that was not rewritten) is called with the arguments,
+    // and k with its result.
+    rt::Value __callValue(Args a);
+    // Plain code's call (the top level's, an init's) through a value (where, name, arguments,
+    // value) or of a member (where, name, arguments, object): a waiting function of the script
+    // runs at once with a continuation of its own, which gives the call's result; one that waits
+    // instead fails ("init calls h, which waits: ..."). Anything else is called as usual.
+    rt::Value __now(Args a);
+    rt::Value __nowMember(Args a);
     rt::Value __leave(Args a);
     rt::Value __stack(Args a);
     rt::Value dumpStack(Args a);
@@ -370,7 +382,7 @@ public:
     };
     // The end of a thread the script started (an async or split branch, sync): calls k, when
     // there is one, with the thread's result. The thread is alive, and counted in its runner's
-    // `threads`, while its chain of continuations holds this.
+    // `threads`, until it is called or the thread's chain of continuations lets go of it.
     class ThreadEnd : public rt::Function {
     public:
         ThreadEnd(rt::Ref<ScriptThreads> count, rt::Value k);
@@ -378,6 +390,10 @@ public:
         rt::Value call(std::span<const rt::Value> args) override;
         rt::Ref<ScriptThreads> count;
         rt::Value k;
+
+    private:
+        void end();
+        bool ended = false;
     };
     static std::span<const Entry> operations();
 

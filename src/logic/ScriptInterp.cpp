@@ -15,10 +15,6 @@ namespace {
 
 // A function the rewrite made waiting: its first parameter is the continuation.
 bool isWaiting(const hscript::Expr& fn) { return !fn.args.empty() && hscript::eqAscii(fn.args[0].name, "_onEnd"); }
-bool isWaiting(const Value& f) {
-    auto* sf = dynamic_cast<hscript::ScriptFunction*>(f.object());
-    return f.type() == rt::Type::Function && sf && isWaiting(*sf->definition());
-}
 
 // The function as the script wrote it: "hit(a, ?b)", "function(a, b)".
 String written(const hscript::Expr& fn) {
@@ -37,6 +33,11 @@ String arguments(size_t n) { return String(std::to_string(n)) + String(n == 1 ? 
 
 }  // namespace
 }  // namespace script_interp
+
+bool ScriptInterp::isWaiting(const Value& f) {
+    auto* sf = f.type() == rt::Type::Function ? dynamic_cast<hscript::ScriptFunction*>(f.object()) : nullptr;
+    return sf && script_interp::isWaiting(*sf->definition());
+}
 
 void ScriptInterp::tooFewArguments(const hscript::Expr& fn, std::span<const Value> args) {
     if (!script_interp::isWaiting(fn)) Interp::tooFewArguments(fn, args);
@@ -84,7 +85,7 @@ Value ScriptInterp::fcall(const Value& o, const String& f, std::span<const Value
         if (!m.isNull()) {
             if (args.empty()) rt::throwError(Value(String("Invalid function null")));
             // A function of the script in a field waits itself: it is given the continuation.
-            if (script_interp::isWaiting(m)) return tail ? tailCall(m, args) : call(o, m, args);
+            if (isWaiting(m)) return tail ? tailCall(m, args) : call(o, m, args);
             Value k = args[0];
             Value r = call(o, m, args.subspan(1));
             if (tail) return tailCall(k, std::span<const Value>(&r, 1));

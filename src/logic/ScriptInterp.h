@@ -30,6 +30,10 @@ public:
     }
     // Calls the continuation k with v ("Invalid function" when k is none).
     static void continueWith(const rt::Value& k, const rt::Value& v);
+    // Whether f is a function the rewrite made waiting: its first parameter is the continuation.
+    static bool isWaiting(const rt::Value& f);
+    // The member of o named `name` (a field, or a method as a function value), or null.
+    rt::Value memberOf(const rt::Value& o, const rt::String& name) { return member(o, name); }
 
     rt::Value set(const rt::Value& o, const rt::String& f, const rt::Value& v) override;
     rt::Value fcall(const rt::Value& o, const rt::String& f, std::span<const rt::Value> args) override;

@@ -302,6 +302,28 @@ TEST(ScriptRunner, MillionTurnLoopsInAWaitingFunction) {
     EXPECT_EQ(r.text(), "1000000 2000000 2010000 end");
 }
 
+// A million turns of a loop calling a function of the script fit the budget of a run between two
+// waits, whatever the loop's form: 10,000 turns in a hundredth of the budget, which costs the same
+// per turn. About 600,000 fitted.
+TEST(ScriptRunner, AMillionTurnsCallingAFunctionFitTheBudget) {
+    const char* loops[] = {
+        "for (i in 0...10000) n = inc(n);",
+        "var i = 0; while (i < 10000) { n = inc(n); i++; }",
+        "for (i in 0...10000) n = apply(inc, n);",
+    };
+    for (const char* loop : loops) {
+        SCOPED_TRACE(loop);
+        Runner r(std::string("function inc(n) { return n + 1; }\nfunction apply(g, x) { return g(x); }\n"
+                             "function main() {\n  wait(0);\n  var n = 0;\n  ") +
+                 loop + "\n  log(n);\n}\n");
+        EXPECT_EQ(r.s->i->maxSteps, int64_t(1) << 22);
+        r.s->i->maxSteps /= 100;
+        r.start();
+        r.frames(2);
+        EXPECT_EQ(r.text(), "10000 end");
+    }
+}
+
 // 10,000 threads that each wait a frame for good: each frame wakes every one, at a cost per
 // thread that does not grow with their number (the processor time of a frame per thread, at 1,000
 // and at 10,000). Started by a loop of async, they ended in "Stack overflow".
@@ -349,15 +371,19 @@ TEST(ScriptRunner, ThreadsCountWhileTheyLive) {
     }
 }
 
+// The bound of a runner's threads alive lowered to 100 while a case runs.
+struct ThreadBound {
+    int64_t saved = logic::Script::maxThreads;
+    ThreadBound() { logic::Script::maxThreads = 100; }
+    ~ThreadBound() { logic::Script::maxThreads = saved; }
+};
+
 // Threads that double every frame meet the bound of the threads alive: the first start past it
 // fails naming its line; the later ones start nothing, and the threads alive go on, and the
-// runner with them, frame after frame.
+// runner with them, frame after frame, at the bound (a thread that ended counts no more, though
+// the frame's walk of the wait queue still holds it).
 TEST(ScriptRunner, ThreadsThatDoubleMeetTheBound) {
-    struct Bound {
-        int64_t saved = logic::Script::maxThreads;
-        Bound() { logic::Script::maxThreads = 100; }
-        ~Bound() { logic::Script::maxThreads = saved; }
-    } bound;
+    ThreadBound bound;
     Runner r("function f() {\n  wait(0);\n  async(f(), f());\n}\n"
              "function tick() {\n  while (true) {\n    wait(0);\n    frames++;\n  }\n}\n"
              "function main() {\n  async(tick());\n  f();\n}\n");
@@ -374,10 +400,53 @@ TEST(ScriptRunner, ThreadsThatDoubleMeetTheBound) {
         most = std::max(most, r.s->threads->alive);
     }
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "extra/script/past/Test.js:3: A script keeps at most 100 threads alive: async cannot start one more");
+    EXPECT_EQ(errors[0], "extra/script/past/Test.js:3: A script keeps at most 100 threads alive: async cannot start 2 more");
     EXPECT_LE(most, 100);
-    EXPECT_GT(r.s->threads->alive, 10);
+    EXPECT_GT(r.s->threads->alive, 90);
     EXPECT_GE(r.s->getVar(String("frames")).toInt(), 38);
+}
+
+// Each overrun of the bound is told once: threads that go back within it (to half the bound) and
+// overrun it again later in the level are told again. A split that cannot start every branch
+// starts none: the first time it fails, naming its line; told already, it goes on at once.
+TEST(ScriptRunner, ThreadBoundOverrunsAreToldEachOnceAndSplitStartsWhole) {
+    ThreadBound bound;
+    Runner r("function idle() {\n  wait(0.5);\n}\n"
+             "function burst() {\n  for (i in 0...150) async(idle());\n}\n"
+             "function branch(n) {\n  log(n);\n  wait(0.1);\n}\n"
+             "function fill() {\n  for (i in 0...98) async(idle());\n}\n"
+             "function three() {\n  split(branch('a'), branch('b'), branch('c'));\n  log('after');\n}\n");
+    auto failure = [&](const char* fn) {
+        try {
+            r.start(fn);
+        } catch (const rt::Error& e) {
+            return e.message().utf8();
+        }
+        return std::string("(no failure)");
+    };
+    const std::string said = "extra/script/past/Test.js:5: A script keeps at most 100 threads alive: async cannot start one more";
+    EXPECT_EQ(failure("burst"), said);
+    EXPECT_EQ(r.s->threads->alive, 100);
+    EXPECT_EQ(failure("burst"), "(no failure)");  // the same overrun
+    r.frames(40);
+    EXPECT_EQ(r.s->threads->alive, 0);
+    EXPECT_EQ(failure("burst"), said);  // a new one
+    r.frames(40);
+    // 98 threads alive: a split of three starts none of them.
+    r.log.clear();
+    EXPECT_EQ(failure("fill"), "(no failure)");
+    EXPECT_EQ(failure("three"), "extra/script/past/Test.js:15: A script keeps at most 100 threads alive: split cannot start 3 more");
+    EXPECT_EQ(r.s->threads->alive, 98);
+    EXPECT_EQ(failure("three"), "(no failure)");  // told already: it goes on
+    EXPECT_EQ(r.s->threads->alive, 98);
+    EXPECT_EQ(r.text(), "end after end");
+    r.frames(40);
+    // Within the bound again, every branch runs and the split goes on once all have ended.
+    r.log.clear();
+    EXPECT_EQ(failure("three"), "(no failure)");
+    EXPECT_EQ(r.text(), "a b c");
+    r.frames(10);
+    EXPECT_EQ(r.text(), "a b c after end");
 }
 
 // Failures about a script's own functions name them and their parameters as the script wrote
@@ -395,7 +464,7 @@ TEST(ScriptRunner, FailuresInTheScriptsOwnWords) {
     // A function the script never defined; a variable that holds no function of the script.
     EXPECT_EQ(failure("function main() {\n  nothere(1);\n}\n"), "extra/script/past/Test.js:2: EUnknownVariable(nothere)");
     EXPECT_EQ(failure("function main() {\n  var t = 3;\n  t(1);\n}\n"),
-              "extra/script/past/Test.js:3: t is called, but holds no function of the script");
+              "extra/script/past/Test.js:3: t is called, but holds 3, not a function");
     // Called by the game with none of its arguments.
     try {
         Runner r("function main() {}\n\nfunction on_bell(who, what, when) {\n  log(who);\n}\n");
@@ -441,6 +510,109 @@ TEST(ScriptRunner, FunctionsInVariablesAreCalled) {
     r.start();
     r.frames(20);
     EXPECT_EQ(r.text(), "2 3 a b end");
+}
+
+// What a script traces: its top level and init as it loads, then main (when it defines one) and
+// a second of frames; a failure's text ends it.
+std::string traced(const std::string& src) {
+    std::vector<std::string> lines;
+    rt::setTraceHandler([&](const Value& v, const rt::TracePos&) { lines.push_back(v.toString().utf8()); });
+    try {
+        Runner r(src);
+        if (r.s->hasMethod(String("main"))) r.start();
+        r.frames(60);
+    } catch (const rt::Error& e) {
+        lines.push_back(e.message().utf8());
+    }
+    rt::setTraceHandler(nullptr);
+    std::string t;
+    for (auto& l : lines) t += (t.empty() ? "" : " ") + l;
+    return t;
+}
+
+// A call through a value runs what the value holds, decided as the call runs: a function of the
+// script waits and is given the continuation; anything else (a native, a method taken as a value,
+// an init function) is called with the arguments, and its result goes on. So wherever the value
+// came from: a parameter, a variable, a loop's variable, a field, an element, a call's result,
+// before and after a wait, in init and at the top level.
+TEST(ScriptRunner, CallsThroughValuesRunWhatTheyHold) {
+    const std::string apply = "function apply1(g, x) { return g(x); }\n";
+    struct Row {
+        const char* what;
+        std::string src;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"a native in a parameter", apply + "function main() { trace(apply1(floor, 2.7)); apply1(trace, 'via param'); }",
+         "2 via param"},
+        {"a native in a variable", "function main() { var h = trace; h(7); var f = null; f = floor; trace(f(1.5)); }", "7 1"},
+        {"a native in a loop's variable", "function main() { var fs = [trace]; for (f in fs) f('x'); }", "x"},
+        {"a native in a field", "function main() { var o = {t: trace}; o.t('field'); }", "field"},
+        {"a waiting function in a parameter",
+         apply + "function inc(v) { wait(0.1); return v + 1; } function main() { trace(apply1(inc, 1)); }", "2"},
+        {"an init function in a parameter",
+         apply + "function initDouble(v) { return v * 2; } function main() { trace(apply1(initDouble, 3)); }", "6"},
+        {"a field's function in a variable",
+         "function main() { var o = {f: function(n) { return n + 1; }}; var h = o.f; trace(h(5)); }", "6"},
+        {"a call's result",
+         "function maker() { return function(n) { return n * 10; }; } function main() { var m = maker(); trace(m(2)); }",
+         "20"},
+        {"an element", "function main() { var a = [function(n) { return n * 3; }, trace]; var e = a[0]; trace(e(3)); "
+                       "e = a[1]; e('el'); }",
+         "9 el"},
+        {"a variable given a function in a nested closure",
+         "function main() { var g = null; var put = function() { g = function(n) { return n - 1; }; }; put(); "
+         "trace(g(10)); }",
+         "9"},
+        {"a method taken as a value", "function main() { var arr = []; var p = arr.push; p(1); p(2); trace(arr); }", "[1,2]"},
+        {"a field's function that waits", "function main() { var o = {}; o.f = function(n) { wait(0.1); return n * 2; }; "
+                                          "trace(o.f(4)); }",
+         "8"},
+        {"before and after a wait",
+         "function main() { var h = floor; trace(h(1.5)); wait(0.1); trace(h(2.5)); "
+         "var k = function(n) { wait(0.1); return n; }; trace(k(3)); wait(0.1); trace(k(4)); }",
+         "1 2 3 4"},
+        {"the inline functions of a for's array",
+         "function main() { var s = ''; for (f in [function() { return 'a'; }, function() { return 'b'; }]) s += f(); "
+         "trace(s); }",
+         "ab"},
+        {"an inline function of a for's array that waits",
+         "function main() { for (f in [function() { wait(0.1); return 'w'; }, trace]) trace(f('t')); }", "w t null"},
+        {"a for over a call's result", "function list() { wait(0.1); return [1, 2]; } function main() { for (x in list()) trace(x); }",
+         "1 2"},
+        {"a closure called inside init", "function init() { var c = {n: 4}; c.f = function() { return c.n; }; trace(c.f()); }",
+         "4"},
+        {"values called inside init",
+         "function init() { var h = function(n) { return n + 1; }; trace(h(1)); var t = trace; t('t'); }", "2 t"},
+        {"an init's variable in a closure it starts",
+         "function init() { var t = trace; sync(function() { wait(0.1); t('later'); }); }", "later"},
+        {"a top-level variable seen by the functions after it", "var cb = trace;\nfunction main() { cb('seen'); }", "seen"},
+        {"a closure called at the top level", "var f = function() { return 2; };\ntrace(f());", "2"},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(traced(row.src), row.out) << row.src;
+    }
+}
+
+// What a script cannot do through a value is told at its line, in its own words.
+TEST(ScriptRunner, CallsThroughValuesThatCannotRunSaySo) {
+    const std::string at = "extra/script/past/Test.js:";
+    const std::string unseen = "cb is a variable of the script's top level, which its functions do not see: "
+                               "declare it before the functions that use it";
+    EXPECT_EQ(traced("function main() {\n  cb('x');\n}\nvar cb = trace;\n"), at + "2: " + unseen);
+    EXPECT_EQ(traced("function main() {\n  trace(cb);\n}\nvar cb = 1;\n"), at + "2: " + unseen);
+    EXPECT_EQ(traced("function main() {\n  var t = 3;\n  t(1);\n}\n"), at + "3: t is called, but holds 3, not a function");
+    EXPECT_EQ(traced("function init() {\n  var t = null;\n  t(1);\n}\n"), at + "3: t is called, but holds null, not a function");
+    EXPECT_EQ(traced("function init() {\n  var h = function() { wait(1); };\n  h();\n}\n"),
+              at + "3: init calls h, which waits: init runs at once, without waiting (sync(h) starts it)");
+    // Refused as the script loads: an element or a call's result called in a waiting function.
+    EXPECT_EQ(traced("function main() {\n  var a = [trace];\n  a[0]('x');\n}\n"),
+              at + "3: a[0](...) calls an element: a function that waits calls a name or a field; "
+                   "keep the element in a variable first (var f = a[0]; f(...))");
+    EXPECT_EQ(traced("function maker() {\n  return trace;\n}\nfunction main() {\n\n  maker()(2);\n}\n"),
+              at + "6: maker(...)(...) calls a call's result: a function that waits calls a name or a field; "
+                   "keep the result in a variable first (var f = maker(...); f(...))");
 }
 
 TEST(ScriptRunner, NaNWaitResumesAsAWaitOfZero) {
