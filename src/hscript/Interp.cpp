@@ -8,10 +8,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "hscript/Words.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
 #include "rt/Dynamic.h"
 #include "rt/Error.h"
+#include "rt/Excerpt.h"
 #include "rt/Members.h"
 #include "rt/Stack.h"
 #include "rt/Trace.h"
@@ -961,16 +963,16 @@ struct Interp::Exec {
             g = &in.varRef(callee);
         }
         area.armed = false;
-        return callFound(in, *g, at, n);
+        return callFound(in, *g, at, n, callee);
     }
 
     // Calls the function value f, found where the call names it, on the n arguments at the top
     // of the value stack from `at`, which the call takes over.
-    [[gnu::always_inline]] static Value callFound(Interp& in, const Value& f, size_t at, size_t n) {
+    [[gnu::always_inline]] static Value callFound(Interp& in, const Value& f, size_t at, size_t n, const Expr& callee) {
         ScriptFunction* sf = scriptFunctionOf(f, &in);
         if (!sf) [[unlikely]] {
             Value held = f;  // where it was found may change meanwhile
-            return in.callOther(held, at, n, false);
+            return in.callOther(held, at, n, false, callee);
         }
         rt::Ref<ScriptFunction> hold(sf);  // the call may replace the variable or the field
         return in.runCall(*sf, at, n);
@@ -1003,7 +1005,7 @@ struct Interp::Exec {
             if (rt::Anon* a = plainFields(*o)) fv = fieldAt(*a, callee);
         if (fv && fv->type() == Type::Function) {
             area.armed = false;
-            return callFound(in, *fv, at, n);
+            return callFound(in, *fv, at, n, callee);
         }
         if (e.op >= 0 && !fv) {
             Value r;
@@ -1016,6 +1018,7 @@ struct Interp::Exec {
         for (size_t i = 0; i < n; i++) buf.data[i] = std::move(in.stack_[at + i]);
         in.dropTo(at);
         area.armed = false;
+        in.callSite_ = &e;
         if constexpr (Tail) {
             TailOffer offer(in, &in);
             return in.fcall(held, callee.name, std::span<const Value>(buf.data, n));
@@ -2393,6 +2396,7 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         if (stopped()) return Value();
         if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
         TailOffer offer(*this, tail ? this : nullptr);
+        callSite_ = &e;
         return fcall(o, callee.name, list);
     }
     // The arguments go on top of the value stack, where a script callee's frame will begin.
@@ -2425,10 +2429,13 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         return callAt(*sf, at, n);
     }
     area.armed = false;
-    return callOther(f, at, n, tail);
+    return callOther(f, at, n, tail, callee);
 }
 
-Value Interp::callOther(const Value& f, size_t at, size_t n, bool tail) {
+Value Interp::callOther(const Value& f, size_t at, size_t n, bool tail, const Expr& callee) {
+    if (f.type() != Type::Function) [[unlikely]]
+        rt::throwError(Value(String("Invalid function ") + f.toString()),
+                       writtenAs(callee) + String(" is ") + rt::excerpt(f.toString()) + String(", not a function"));
     // Another function may run scripts, which move the stack: it gets the arguments elsewhere.
     ArgBuffer buf(n);
     Value* args = buf.data;
@@ -2691,7 +2698,10 @@ void Interp::indexSet(const Value& a, const Value& i, const Value& v) {
     auto* arr = static_cast<rt::Array*>(a.object());
     int32_t index = i.toInt();
     // A write far past the end would allocate without bound.
-    if (index < 0 || index - arr->length() > kMaxArrayGrowth) rt::throwError("OutsideBounds");
+    if (index < 0 || index - arr->length() > kMaxArrayGrowth)
+        rt::throwError(Value(String("OutsideBounds")), String("index ") + String(std::to_string(index)) +
+                                                           String(" is outside the array (length ") +
+                                                           String(std::to_string(arr->length())) + String(")"));
     arr->set(index, v);
 }
 
@@ -3047,12 +3057,22 @@ Value Interp::set(const Value& o, const String& f, const Value& v) {
 }
 
 Value Interp::fcall(const Value& o, const String& f, std::span<const Value> args) {
+    const Expr* site = std::exchange(callSite_, nullptr);
     // A native member in one lookup; a get_ accessor of that name stands first.
     if (isNative(o)) {
         Value out;
         if (rt::call(o, f, args, out, true)) return out;
     }
-    return call(o, get(o, f), args);
+    Value fv = get(o, f);
+    if (fv.type() != Type::Function) [[unlikely]] {
+        // Said with the object as the call wrote it, when it was a script's call of that member.
+        String obj = site && site->e1->kind == ExprKind::EField && site->e1->name == f ? writtenAs(*site->e1->e1) : String();
+        if (obj.isNull()) obj = rt::excerpt(o.toString());
+        String words = fv.isNull() ? obj + String(" has no method ") + f
+                                   : obj + String(".") + f + String(" is ") + rt::excerpt(fv.toString()) + String(", not a function");
+        rt::throwError(Value(String("Invalid function ") + fv.toString()), words);
+    }
+    return call(o, fv, args);
 }
 
 Value Interp::call(const Value& o, const Value& f, std::span<const Value> args) {
