@@ -966,6 +966,20 @@ struct Interp::Exec {
         return callFound(in, *g, at, n, callee);
     }
 
+    // A call, not in tail position, of what any other expression gives (a map's element, a call's
+    // result): the arguments first, then the callee, as the generic call goes.
+    static Value callValue(Interp& in, const Expr& e) {
+        size_t n = e.list.size();
+        size_t at = in.top_;
+        ArgArea area{in, at};
+        if (!pushArgs(in, e, at)) return Value();
+        const Expr& callee = *e.e1.get();
+        Value f = in.expr(callee);
+        if (in.stop_ != Stop::None) return Value();
+        area.armed = false;
+        return callFound(in, f, at, n, callee);
+    }
+
     // Calls the function value f, found where the call names it, on the n arguments at the top
     // of the value stack from `at`, which the call takes over.
     [[gnu::always_inline]] static Value callFound(Interp& in, const Value& f, size_t at, size_t n, const Expr& callee) {
@@ -989,31 +1003,41 @@ struct Interp::Exec {
         size_t at = in.top_;
         ArgArea area{in, at};
         if (!pushArgs(in, e, at)) return Value();
-        const Expr& callee = *e.e1.get();
-        const Expr& oe = *callee.e1.get();
         Value held;
-        const Value* o;
-        if (inPlace(oe)) {
-            o = &in.varRef(oe);
-        } else {
-            held = in.expr(oe);
-            if (in.stop_ != Stop::None) return Value();
-            o = &held;
+        const Value* o = objectOf(in, *e.e1->e1.get(), held);
+        if (!o) return Value();
+        area.armed = false;
+        return methodOn<Tail>(in, e, *o, held, at, n);
+    }
+
+    // The object of a method call: where its variable holds it, or evaluated into `held`; null
+    // when a signal is pending.
+    [[gnu::always_inline]] static const Value* objectOf(Interp& in, const Expr& oe, Value& held) {
+        if (inPlace(oe)) return &in.varRef(oe);
+        held = in.expr(oe);
+        return in.stop_ != Stop::None ? nullptr : &held;
+    }
+
+    // The rest of callMethod once the arguments are on the stack from `at` and the object is
+    // evaluated: `o`, held in `held` when it is in no variable. Takes the arguments off the stack.
+    template <bool Tail>
+    [[gnu::always_inline]] static Value methodOn(Interp& in, const Expr& e, const Value& o, Value& held, size_t at, size_t n) {
+        ArgArea area{in, at};
+        const Expr& callee = *e.e1.get();
+        if (e.op >= 0 && o.type() != Type::Anon) {  // an array's or a map's own member
+            Value r;
+            if (kindMethod(in, e.op, o, at, n, r)) return r;
         }
-        Value* fv = hintedField(*o, callee);
+        Value* fv = hintedField(o, callee);
         if (!fv)
-            if (rt::Anon* a = plainFields(*o)) fv = fieldAt(*a, callee);
+            if (rt::Anon* a = plainFields(o)) fv = fieldAt(*a, callee);
         if (fv && fv->type() == Type::Function) {
             area.armed = false;
             return callFound(in, *fv, at, n, callee);
         }
-        if (e.op >= 0 && !fv) {
-            Value r;
-            if (kindMethod(in, e.op, *o, at, n, r)) return r;
-        }
-        if (o->isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
+        if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
         // The binding's fcall gets the arguments off the stack, which the scripts it runs may move.
-        if (o != &held) held = *o;
+        if (&o != &held) held = o;
         ArgBuffer buf(n);
         for (size_t i = 0; i < n; i++) buf.data[i] = std::move(in.stack_[at + i]);
         in.dropTo(at);
@@ -1024,6 +1048,40 @@ struct Interp::Exec {
             return in.fcall(held, callee.name, std::span<const Value>(buf.data, n));
         }
         return in.fcall(held, callee.name, std::span<const Value>(buf.data, n));
+    }
+
+    // o.get(k) and o.exists(k): a string map's entry looked up where the key and the map are,
+    // without putting the key on the stack; anything else as callMethod goes on from there. The
+    // key is read first, then the object, as for any call.
+    template <bool Tail>
+    static Value callLookup(Interp& in, const Expr& e) {
+        const Expr& arg = *e.list[0].get();
+        const Expr& oe = *e.e1->e1.get();
+        bool keyInPlace = arg.kind == ExprKind::EConst || (arg.kind == ExprKind::EIdent && arg.access == VarAccess::Local);
+        if (keyInPlace && inPlace(oe)) {  // nothing is evaluated: both read where they are
+            const Value& k = arg.kind == ExprKind::EConst ? arg.value : in.slot(arg.slot);
+            const Value& o = in.varRef(oe);
+            if (o.type() == Type::StringMap && k.isString()) [[likely]] return lookup(e, o, k);
+            return callMethod<Tail>(in, e);
+        }
+        in.checkStack();
+        Value k = in.expr(arg);
+        if (in.stop_ != Stop::None) return Value();
+        Value held;
+        const Value* o = objectOf(in, oe, held);
+        if (!o) return Value();
+        if (o->type() == Type::StringMap && k.isString()) [[likely]] return lookup(e, *o, k);
+        size_t at = in.top_;
+        in.growStack(at + 1);
+        in.stack_[at] = std::move(k);
+        in.top_ = at + 1;
+        return methodOn<Tail>(in, e, *o, held, at, 1);
+    }
+
+    [[gnu::always_inline]] static Value lookup(const Expr& e, const Value& map, const Value& key) {
+        const Value* v = static_cast<rt::StringMap*>(map.object())->map.at(key.asString());
+        if (e.op == kExists) return Value(v != nullptr);
+        return v ? *v : Value();
     }
 
     static Value block(Interp& in, const Expr& e) { return in.evalBlock(e); }
@@ -1066,6 +1124,17 @@ struct Interp::Exec {
 
     [[gnu::noinline]] static Value slowArith(int op, const Value& a, const Value& b) { return arithmetic(op, a, b); }
 
+    // Whether two values compare equal, told without the comparison where that is quick: null
+    // with anything, two strings, two booleans, an object with itself (1 equal, 0 not); -1 for the
+    // rest (numbers, distinct objects, which a class may compare).
+    [[gnu::always_inline]] static int quickEquals(const Value& a, const Value& b) {
+        if (a.isNull() || b.isNull()) return a.type() == b.type();
+        if (a.isString() && b.isString()) return a.asString() == b.asString();
+        if (a.isBool() && b.isBool()) return a.isTrue() == b.isTrue();
+        if (a.isObject() && a.object() == b.object()) return 1;
+        return -1;
+    }
+
     // Standard operator Op (0 to 16) with ints and floats worked out in place.
     template <int Op>
     [[gnu::always_inline]] static Value arith(const Value& a, const Value& b) {
@@ -1091,6 +1160,10 @@ struct Interp::Exec {
         }
         if constexpr (Op == 4) {
             if (a.isFloat() && b.isInt()) return Value(floatIntModOf(a.asNumber(), b.asInt()));
+        }
+        if constexpr (Op == 11 || Op == 12) {
+            int same = quickEquals(a, b);
+            if (same >= 0) return Value((same == 1) == (Op == 11));
         }
         if constexpr (Op <= 4 || Op >= 11) {
             if (a.isNumber() && b.isNumber()) {
@@ -2012,7 +2085,12 @@ struct Interp::Exec {
             }
         } else if constexpr (B == kNumConst || B == kNumSlot) {
             const Value& a = in.varRef(*e.e1.get());
-            if (rt::isMap(a)) return rt::mapGet(a, B == kNumConst ? e.e2->value : in.slot(e.e2->slot));
+            const Value& k = B == kNumConst ? e.e2->value : in.slot(e.e2->slot);
+            if (a.type() == Type::StringMap && k.isString()) {
+                const Value* v = static_cast<rt::StringMap*>(a.object())->map.at(k.asString());
+                return v ? *v : Value();
+            }
+            if (rt::isMap(a)) return rt::mapGet(a, k);
         }
         return indexSlow(in, e);
     }
@@ -2082,22 +2160,34 @@ struct Interp::Exec {
     }
 
     // The members of the runtime's kinds that a method call runs in place (kindMethod), by name.
-    enum KindMethod : int8_t { kPush, kGet, kSet, kExists, kRemove };
+    enum KindMethod : int8_t { kPush, kPop, kGet, kSet, kExists, kRemove };
     static int8_t kindMethodOf(const rt::String& name) {
-        static const char* const names[] = {"push", "get", "set", "exists", "remove"};
-        for (int i = 0; i < 5; i++)
+        static const char* const names[] = {"push", "pop", "get", "set", "exists", "remove"};
+        for (int i = 0; i < 6; i++)
             if (eqAscii(name, names[i])) return int8_t(i);
         return -1;
     }
 
-    // o.name(args) of an array's push or a map's get, set, exists or remove with their count of
+    // o.name(args) of an array's push or pop or a map's get, set, exists or remove with their count of
     // arguments, done as the kinds' member records do it (every binding's fcall finds those) on
     // the arguments where they were evaluated; false for anything else. Runs no script.
-    static bool kindMethod(Interp& in, int method, const Value& o, size_t at, size_t n, Value& out) {
+    [[gnu::always_inline]] static bool kindMethod(Interp& in, int method, const Value& o, size_t at, size_t n, Value& out) {
         Value* args = in.stack_.data() + at;
+        if (o.type() == Type::StringMap && n == 1 && args[0].isString() && (method == kGet || method == kExists)) {
+            // The commonest: looked up in place, the value copied once.
+            const Value* v = static_cast<rt::StringMap*>(o.object())->map.at(args[0].asString());
+            if (method == kGet) out = v ? *v : Value();
+            else out = Value(v != nullptr);
+            return true;
+        }
         if (method == kPush) {
             if (o.type() != Type::Array || n != 1) return false;
             out = Value(int32_t(static_cast<rt::Array*>(o.object())->push(std::move(args[0]))));
+            return true;
+        }
+        if (method == kPop) {
+            if (o.type() != Type::Array || n != 0) return false;
+            out = static_cast<rt::Array*>(o.object())->pop();
             return true;
         }
         if (!rt::isMap(o)) return false;
@@ -2137,11 +2227,15 @@ struct Interp::Exec {
             case ExprKind::EReturn: return ret;
             case ExprKind::ECall: {
                 const Expr& c = *e.e1;
-                if (c.kind == ExprKind::EField) return e.tail ? callMethod<true> : callMethod<false>;
+                if (c.kind == ExprKind::EField) {
+                    if ((e.op == kGet || e.op == kExists) && e.list.size() == 1) return e.tail ? callLookup<true> : callLookup<false>;
+                    return e.tail ? callMethod<true> : callMethod<false>;
+                }
                 if (e.tail) return call;
                 if (c.kind == ExprKind::EIdent && c.access == VarAccess::Global) return callVar<true>;
                 if (inPlace(c)) return callVar<false>;
-                return call;
+                if (c.kind == ExprKind::EIdent) return call;  // not resolved: read by name
+                return callValue;
             }
             case ExprKind::EWhile:
                 if (Fn f = testFor(*e.e1, true)) return f;

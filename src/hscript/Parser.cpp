@@ -168,7 +168,9 @@ std::optional<Token> Parser::scan(int c) {
             case '"':
             case '\'': {
                 Token t = make(TK::TConst);
-                t.c = Value(readString(c));
+                // Shared, as names are: equal texts of a script are one buffer, which compares
+                // (and finds its key in a map) without reading the units.
+                t.c = Value(intern(readString(c)));
                 return t;
             }
             case '(': return make(TK::TPOpen);
