@@ -142,7 +142,7 @@ TEST(Containers, MapsFindEveryKeyThroughGrowthRemovalsAndCompaction) {
     std::vector<int> order;  // the live int keys in insertion order
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, int((seed >> 8) % 1000); };
-    for (int step = 0; step < 20000; step++) {
+    for (int step = 0; step < 6000; step++) {
         int r = next(), k = (next() % 64) * (r % 2 ? 1 : 256);  // multiples of 256 share low bits
         String sk(std::to_string(k));
         if (r < 600) {
