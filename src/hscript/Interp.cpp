@@ -8,10 +8,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "hscript/Words.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
 #include "rt/Dynamic.h"
 #include "rt/Error.h"
+#include "rt/Excerpt.h"
 #include "rt/Members.h"
 #include "rt/Stack.h"
 #include "rt/Trace.h"
@@ -961,16 +963,30 @@ struct Interp::Exec {
             g = &in.varRef(callee);
         }
         area.armed = false;
-        return callFound(in, *g, at, n);
+        return callFound(in, *g, at, n, callee);
+    }
+
+    // A call, not in tail position, of what any other expression gives (a map's element, a call's
+    // result): the arguments first, then the callee, as the generic call goes.
+    static Value callValue(Interp& in, const Expr& e) {
+        size_t n = e.list.size();
+        size_t at = in.top_;
+        ArgArea area{in, at};
+        if (!pushArgs(in, e, at)) return Value();
+        const Expr& callee = *e.e1.get();
+        Value f = in.expr(callee);
+        if (in.stop_ != Stop::None) return Value();
+        area.armed = false;
+        return callFound(in, f, at, n, callee);
     }
 
     // Calls the function value f, found where the call names it, on the n arguments at the top
     // of the value stack from `at`, which the call takes over.
-    [[gnu::always_inline]] static Value callFound(Interp& in, const Value& f, size_t at, size_t n) {
+    [[gnu::always_inline]] static Value callFound(Interp& in, const Value& f, size_t at, size_t n, const Expr& callee) {
         ScriptFunction* sf = scriptFunctionOf(f, &in);
         if (!sf) [[unlikely]] {
             Value held = f;  // where it was found may change meanwhile
-            return in.callOther(held, at, n, false);
+            return in.callOther(held, at, n, false, callee);
         }
         rt::Ref<ScriptFunction> hold(sf);  // the call may replace the variable or the field
         return in.runCall(*sf, at, n);
@@ -987,40 +1003,85 @@ struct Interp::Exec {
         size_t at = in.top_;
         ArgArea area{in, at};
         if (!pushArgs(in, e, at)) return Value();
-        const Expr& callee = *e.e1.get();
-        const Expr& oe = *callee.e1.get();
         Value held;
-        const Value* o;
-        if (inPlace(oe)) {
-            o = &in.varRef(oe);
-        } else {
-            held = in.expr(oe);
-            if (in.stop_ != Stop::None) return Value();
-            o = &held;
+        const Value* o = objectOf(in, *e.e1->e1.get(), held);
+        if (!o) return Value();
+        area.armed = false;
+        return methodOn<Tail>(in, e, *o, held, at, n);
+    }
+
+    // The object of a method call: where its variable holds it, or evaluated into `held`; null
+    // when a signal is pending.
+    [[gnu::always_inline]] static const Value* objectOf(Interp& in, const Expr& oe, Value& held) {
+        if (inPlace(oe)) return &in.varRef(oe);
+        held = in.expr(oe);
+        return in.stop_ != Stop::None ? nullptr : &held;
+    }
+
+    // The rest of callMethod once the arguments are on the stack from `at` and the object is
+    // evaluated: `o`, held in `held` when it is in no variable. Takes the arguments off the stack.
+    template <bool Tail>
+    [[gnu::always_inline]] static Value methodOn(Interp& in, const Expr& e, const Value& o, Value& held, size_t at, size_t n) {
+        ArgArea area{in, at};
+        const Expr& callee = *e.e1.get();
+        if (e.op >= 0 && o.type() != Type::Anon) {  // an array's or a map's own member
+            Value r;
+            if (kindMethod(in, e.op, o, at, n, r)) return r;
         }
-        Value* fv = hintedField(*o, callee);
+        Value* fv = hintedField(o, callee);
         if (!fv)
-            if (rt::Anon* a = plainFields(*o)) fv = fieldAt(*a, callee);
+            if (rt::Anon* a = plainFields(o)) fv = fieldAt(*a, callee);
         if (fv && fv->type() == Type::Function) {
             area.armed = false;
-            return callFound(in, *fv, at, n);
+            return callFound(in, *fv, at, n, callee);
         }
-        if (e.op >= 0 && !fv) {
-            Value r;
-            if (kindMethod(in, e.op, *o, at, n, r)) return r;
-        }
-        if (o->isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
+        if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
         // The binding's fcall gets the arguments off the stack, which the scripts it runs may move.
-        if (o != &held) held = *o;
+        if (&o != &held) held = o;
         ArgBuffer buf(n);
         for (size_t i = 0; i < n; i++) buf.data[i] = std::move(in.stack_[at + i]);
         in.dropTo(at);
         area.armed = false;
+        in.callSite_ = &e;
         if constexpr (Tail) {
             TailOffer offer(in, &in);
             return in.fcall(held, callee.name, std::span<const Value>(buf.data, n));
         }
         return in.fcall(held, callee.name, std::span<const Value>(buf.data, n));
+    }
+
+    // o.get(k) and o.exists(k): a string map's entry looked up where the key and the map are,
+    // without putting the key on the stack; anything else as callMethod goes on from there. The
+    // key is read first, then the object, as for any call.
+    template <bool Tail>
+    static Value callLookup(Interp& in, const Expr& e) {
+        const Expr& arg = *e.list[0].get();
+        const Expr& oe = *e.e1->e1.get();
+        bool keyInPlace = arg.kind == ExprKind::EConst || (arg.kind == ExprKind::EIdent && arg.access == VarAccess::Local);
+        if (keyInPlace && inPlace(oe)) {  // nothing is evaluated: both read where they are
+            const Value& k = arg.kind == ExprKind::EConst ? arg.value : in.slot(arg.slot);
+            const Value& o = in.varRef(oe);
+            if (o.type() == Type::StringMap && k.isString()) [[likely]] return lookup(e, o, k);
+            return callMethod<Tail>(in, e);
+        }
+        in.checkStack();
+        Value k = in.expr(arg);
+        if (in.stop_ != Stop::None) return Value();
+        Value held;
+        const Value* o = objectOf(in, oe, held);
+        if (!o) return Value();
+        if (o->type() == Type::StringMap && k.isString()) [[likely]] return lookup(e, *o, k);
+        size_t at = in.top_;
+        in.growStack(at + 1);
+        in.stack_[at] = std::move(k);
+        in.top_ = at + 1;
+        return methodOn<Tail>(in, e, *o, held, at, 1);
+    }
+
+    [[gnu::always_inline]] static Value lookup(const Expr& e, const Value& map, const Value& key) {
+        const Value* v = static_cast<rt::StringMap*>(map.object())->map.at(key.asString());
+        if (e.op == kExists) return Value(v != nullptr);
+        return v ? *v : Value();
     }
 
     static Value block(Interp& in, const Expr& e) { return in.evalBlock(e); }
@@ -1063,6 +1124,17 @@ struct Interp::Exec {
 
     [[gnu::noinline]] static Value slowArith(int op, const Value& a, const Value& b) { return arithmetic(op, a, b); }
 
+    // Whether two values compare equal, told without the comparison where that is quick: null
+    // with anything, two strings, two booleans, an object with itself (1 equal, 0 not); -1 for the
+    // rest (numbers, distinct objects, which a class may compare).
+    [[gnu::always_inline]] static int quickEquals(const Value& a, const Value& b) {
+        if (a.isNull() || b.isNull()) return a.type() == b.type();
+        if (a.isString() && b.isString()) return a.asString() == b.asString();
+        if (a.isBool() && b.isBool()) return a.isTrue() == b.isTrue();
+        if (a.isObject() && a.object() == b.object()) return 1;
+        return -1;
+    }
+
     // Standard operator Op (0 to 16) with ints and floats worked out in place.
     template <int Op>
     [[gnu::always_inline]] static Value arith(const Value& a, const Value& b) {
@@ -1088,6 +1160,10 @@ struct Interp::Exec {
         }
         if constexpr (Op == 4) {
             if (a.isFloat() && b.isInt()) return Value(floatIntModOf(a.asNumber(), b.asInt()));
+        }
+        if constexpr (Op == 11 || Op == 12) {
+            int same = quickEquals(a, b);
+            if (same >= 0) return Value((same == 1) == (Op == 11));
         }
         if constexpr (Op <= 4 || Op >= 11) {
             if (a.isNumber() && b.isNumber()) {
@@ -2009,7 +2085,12 @@ struct Interp::Exec {
             }
         } else if constexpr (B == kNumConst || B == kNumSlot) {
             const Value& a = in.varRef(*e.e1.get());
-            if (rt::isMap(a)) return rt::mapGet(a, B == kNumConst ? e.e2->value : in.slot(e.e2->slot));
+            const Value& k = B == kNumConst ? e.e2->value : in.slot(e.e2->slot);
+            if (a.type() == Type::StringMap && k.isString()) {
+                const Value* v = static_cast<rt::StringMap*>(a.object())->map.at(k.asString());
+                return v ? *v : Value();
+            }
+            if (rt::isMap(a)) return rt::mapGet(a, k);
         }
         return indexSlow(in, e);
     }
@@ -2079,22 +2160,34 @@ struct Interp::Exec {
     }
 
     // The members of the runtime's kinds that a method call runs in place (kindMethod), by name.
-    enum KindMethod : int8_t { kPush, kGet, kSet, kExists, kRemove };
+    enum KindMethod : int8_t { kPush, kPop, kGet, kSet, kExists, kRemove };
     static int8_t kindMethodOf(const rt::String& name) {
-        static const char* const names[] = {"push", "get", "set", "exists", "remove"};
-        for (int i = 0; i < 5; i++)
+        static const char* const names[] = {"push", "pop", "get", "set", "exists", "remove"};
+        for (int i = 0; i < 6; i++)
             if (eqAscii(name, names[i])) return int8_t(i);
         return -1;
     }
 
-    // o.name(args) of an array's push or a map's get, set, exists or remove with their count of
+    // o.name(args) of an array's push or pop or a map's get, set, exists or remove with their count of
     // arguments, done as the kinds' member records do it (every binding's fcall finds those) on
     // the arguments where they were evaluated; false for anything else. Runs no script.
-    static bool kindMethod(Interp& in, int method, const Value& o, size_t at, size_t n, Value& out) {
+    [[gnu::always_inline]] static bool kindMethod(Interp& in, int method, const Value& o, size_t at, size_t n, Value& out) {
         Value* args = in.stack_.data() + at;
+        if (o.type() == Type::StringMap && n == 1 && args[0].isString() && (method == kGet || method == kExists)) {
+            // The commonest: looked up in place, the value copied once.
+            const Value* v = static_cast<rt::StringMap*>(o.object())->map.at(args[0].asString());
+            if (method == kGet) out = v ? *v : Value();
+            else out = Value(v != nullptr);
+            return true;
+        }
         if (method == kPush) {
             if (o.type() != Type::Array || n != 1) return false;
             out = Value(int32_t(static_cast<rt::Array*>(o.object())->push(std::move(args[0]))));
+            return true;
+        }
+        if (method == kPop) {
+            if (o.type() != Type::Array || n != 0) return false;
+            out = static_cast<rt::Array*>(o.object())->pop();
             return true;
         }
         if (!rt::isMap(o)) return false;
@@ -2134,11 +2227,15 @@ struct Interp::Exec {
             case ExprKind::EReturn: return ret;
             case ExprKind::ECall: {
                 const Expr& c = *e.e1;
-                if (c.kind == ExprKind::EField) return e.tail ? callMethod<true> : callMethod<false>;
+                if (c.kind == ExprKind::EField) {
+                    if ((e.op == kGet || e.op == kExists) && e.list.size() == 1) return e.tail ? callLookup<true> : callLookup<false>;
+                    return e.tail ? callMethod<true> : callMethod<false>;
+                }
                 if (e.tail) return call;
                 if (c.kind == ExprKind::EIdent && c.access == VarAccess::Global) return callVar<true>;
                 if (inPlace(c)) return callVar<false>;
-                return call;
+                if (c.kind == ExprKind::EIdent) return call;  // not resolved: read by name
+                return callValue;
             }
             case ExprKind::EWhile:
                 if (Fn f = testFor(*e.e1, true)) return f;
@@ -2393,6 +2490,7 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         if (stopped()) return Value();
         if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
         TailOffer offer(*this, tail ? this : nullptr);
+        callSite_ = &e;
         return fcall(o, callee.name, list);
     }
     // The arguments go on top of the value stack, where a script callee's frame will begin.
@@ -2425,10 +2523,13 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         return callAt(*sf, at, n);
     }
     area.armed = false;
-    return callOther(f, at, n, tail);
+    return callOther(f, at, n, tail, callee);
 }
 
-Value Interp::callOther(const Value& f, size_t at, size_t n, bool tail) {
+Value Interp::callOther(const Value& f, size_t at, size_t n, bool tail, const Expr& callee) {
+    if (f.type() != Type::Function) [[unlikely]]
+        rt::throwError(Value(String("Invalid function ") + f.toString()),
+                       writtenAs(callee) + String(" is ") + rt::excerpt(f.toString()) + String(", not a function"));
     // Another function may run scripts, which move the stack: it gets the arguments elsewhere.
     ArgBuffer buf(n);
     Value* args = buf.data;
@@ -2691,7 +2792,10 @@ void Interp::indexSet(const Value& a, const Value& i, const Value& v) {
     auto* arr = static_cast<rt::Array*>(a.object());
     int32_t index = i.toInt();
     // A write far past the end would allocate without bound.
-    if (index < 0 || index - arr->length() > kMaxArrayGrowth) rt::throwError("OutsideBounds");
+    if (index < 0 || index - arr->length() > kMaxArrayGrowth)
+        rt::throwError(Value(String("OutsideBounds")), String("index ") + String(std::to_string(index)) +
+                                                           String(" is outside the array (length ") +
+                                                           String(std::to_string(arr->length())) + String(")"));
     arr->set(index, v);
 }
 
@@ -3047,12 +3151,22 @@ Value Interp::set(const Value& o, const String& f, const Value& v) {
 }
 
 Value Interp::fcall(const Value& o, const String& f, std::span<const Value> args) {
+    const Expr* site = std::exchange(callSite_, nullptr);
     // A native member in one lookup; a get_ accessor of that name stands first.
     if (isNative(o)) {
         Value out;
         if (rt::call(o, f, args, out, true)) return out;
     }
-    return call(o, get(o, f), args);
+    Value fv = get(o, f);
+    if (fv.type() != Type::Function) [[unlikely]] {
+        // Said with the object as the call wrote it, when it was a script's call of that member.
+        String obj = site && site->e1->kind == ExprKind::EField && site->e1->name == f ? writtenAs(*site->e1->e1) : String();
+        if (obj.isNull()) obj = rt::excerpt(o.toString());
+        String words = fv.isNull() ? obj + String(" has no method ") + f
+                                   : obj + String(".") + f + String(" is ") + rt::excerpt(fv.toString()) + String(", not a function");
+        rt::throwError(Value(String("Invalid function ") + fv.toString()), words);
+    }
+    return call(o, fv, args);
 }
 
 Value Interp::call(const Value& o, const Value& f, std::span<const Value> args) {

@@ -375,8 +375,9 @@ private:
     rt::Value evalReturn(const Expr& e);
     rt::Value evalCall(const Expr& e, bool tail = false);
     // Calls f, which is no script function of this interpreter, on the n arguments at the top of
-    // the value stack from index `at`, which it takes off the stack.
-    rt::Value callOther(const rt::Value& f, size_t at, size_t n, bool tail);
+    // the value stack from index `at`, which it takes off the stack; `callee` is where the call
+    // found f, which a failure names.
+    rt::Value callOther(const rt::Value& f, size_t at, size_t n, bool tail, const Expr& callee);
     rt::Value evalBinop(const Expr& e);
     rt::Value evalUnop(const Expr& e);
     rt::Value evalFunction(const Expr& e);
@@ -424,6 +425,9 @@ private:
     std::vector<rt::Value> stack_;
     size_t base_ = 0, top_ = 0;
     ScriptFunction* closure_ = nullptr;  // the running function, whose cells Captured names reach
+    // The call node of a script's method call that the next fcall runs, read (and cleared) by
+    // the standard fcall, whose failure names the object as the call wrote it.
+    const Expr* callSite_ = nullptr;
     // A call in tail position waiting for its caller's frame.
     bool tailCall_ = false;
     const rt::Object* tailNative_ = nullptr;  // the native function a tail call is running

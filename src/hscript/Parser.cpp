@@ -1,6 +1,7 @@
 #include "hscript/Parser.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "rt/Error.h"
@@ -88,8 +89,31 @@ int Parser::takeChar() {
     return c;
 }
 
+namespace {
+
+// A character in the words of a failure: itself in quotes when it is printable ASCII, else its
+// code ("U+0007").
+std::string charText(int c) {
+    if (c > 32 && c < 127) return std::string("'") + char(c) + "'";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+    return code;
+}
+
+}  // namespace
+
 void Parser::invalidChar(int c) {
-    if (!resumeErrors) raise(ErrorKind::EInvalidChar, Value(int32_t(c)));
+    if (resumeErrors) return;
+    // U+FFFD is what the decoding of the script's file made of a byte that is not text.
+    String words(c == 0xFFFD ? std::string("a byte that is not text") : "unexpected character " + charText(c));
+    throw rt::Error(makeError(ErrorKind::EInvalidChar, Value(int32_t(c))), words);
+}
+
+void Parser::invalidEscape(int c) {
+    if (resumeErrors) return;
+    std::string shown = c > 32 && c < 127 ? std::string(1, char(c)) : charText(c);
+    String words("'\\" + shown + "' is no escape of a string: \\n, \\r, \\t, \\\", \\' and \\\\ are");
+    throw rt::Error(makeError(ErrorKind::EInvalidChar, Value(int32_t(c))), words);
 }
 
 String Parser::intern(String s) {
@@ -144,7 +168,9 @@ std::optional<Token> Parser::scan(int c) {
             case '"':
             case '\'': {
                 Token t = make(TK::TConst);
-                t.c = Value(readString(c));
+                // Shared, as names are: equal texts of a script are one buffer, which compares
+                // (and finds its key in a map) without reading the units.
+                t.c = Value(intern(readString(c)));
                 return t;
             }
             case '(': return make(TK::TPOpen);
@@ -336,10 +362,10 @@ String Parser::readString(int quote) {
                 case '\\': b.push_back(char16_t(c)); break;
                 case '/':
                     if (allowJSON) b.push_back(u'/');
-                    else invalidChar(47);
+                    else invalidEscape(47);
                     break;
                 case 'u': {
-                    if (!allowJSON) invalidChar(c);
+                    if (!allowJSON) invalidEscape(c);
                     uint32_t code = 0;
                     for (int i = 0; i < 4; i++) {
                         int k = readChar();
@@ -357,7 +383,7 @@ String Parser::readString(int quote) {
                     b.push_back(char16_t(code));
                     break;
                 }
-                default: invalidChar(c); break;
+                default: invalidEscape(c); break;
             }
         } else if (c == '\\') {
             esc = true;
@@ -551,17 +577,66 @@ bool Parser::maybeOp(const char* op) {
 
 void Parser::expect(TK k) {
     Token t = token();
-    if (!t.is(k)) unexpected(t);
+    if (!t.is(k)) unexpected(t, ("'" + tokenString(make(k)).utf8() + "'").c_str());
 }
 
 String Parser::getIdent() {
     Token t = token();
-    if (!t.is(TK::TId)) unexpected(t);
+    if (!t.is(TK::TId)) unexpected(t, "a name");
     return t.s;
 }
 
-// The message quotes a long token by its start only.
-void Parser::unexpected(const Token& t) { raise(ErrorKind::EUnexpected, Value(rt::excerpt(tokenString(t)))); }
+namespace {
+
+// A token in the words of a failure: a string in double quotes, a number as written, anything
+// else in single quotes; a long one by its start only.
+std::string tokenWords(const Token& t, const String& text) {
+    std::string s = rt::excerpt(text).utf8();
+    if (t.is(TK::TConst)) return t.c.isString() ? "\"" + s + "\"" : s;
+    return "'" + s + "'";
+}
+
+}  // namespace
+
+// The value quotes a long token by its start only. The words say what was found, and what was
+// expected when one token only would do; at the end of the text, which bracket is left open.
+void Parser::unexpected(const Token& t, const char* wanted) {
+    std::string words;
+    if (t.is(TK::TEof)) {
+        words = "the script ends too soon";
+        char16_t open = 0;
+        int32_t at = 0;
+        if (openBracket(open, at)) words += ": the '" + std::string(1, char(open)) + "' of line " + std::to_string(at) + " is never closed";
+        else if (wanted) words += std::string(", where ") + wanted + " was expected";
+    } else {
+        words = "unexpected " + tokenWords(t, tokenString(t));
+        if (wanted) words += std::string(", where ") + wanted + " was expected";
+    }
+    throw rt::Error(makeError(ErrorKind::EUnexpected, Value(rt::excerpt(tokenString(t)))), String(words));
+}
+
+bool Parser::openBracket(char16_t& which, int32_t& at) const {
+    Parser p(*this);
+    p.resumeErrors = true;
+    p.line = 1;
+    p.initParser();
+    p.setInput(input_);
+    std::vector<std::pair<char16_t, int32_t>> open;
+    try {
+        for (Token t = p.token(); !t.is(TK::TEof); t = p.token()) {
+            char16_t c = t.is(TK::TPOpen) ? u'(' : t.is(TK::TBrOpen) ? u'{' : t.is(TK::TBkOpen) ? u'[' : 0;
+            if (c) open.emplace_back(c, t.line);
+            char16_t closes = t.is(TK::TPClose) ? u'(' : t.is(TK::TBrClose) ? u'{' : t.is(TK::TBkClose) ? u'[' : 0;
+            if (closes && !open.empty() && open.back().first == closes) open.pop_back();
+        }
+    } catch (const rt::Error&) {
+        return false;  // a preprocessor condition it cannot read: nothing to tell
+    }
+    if (open.empty()) return false;
+    which = open.back().first;
+    at = open.back().second;
+    return true;
+}
 
 int Parser::priority(const String& op) const {
     auto it = opPriority.find(op);
@@ -584,7 +659,7 @@ void Parser::parseFullExpr(std::vector<ExprRef>& list) {
     }
     if (t.is(TK::TSemicolon) || t.is(TK::TEof)) return;
     if (isBlock(e.get())) push(std::move(t));
-    else unexpected(t);
+    else unexpected(t, "';'");
 }
 
 bool Parser::isBlock(const Expr* e) {

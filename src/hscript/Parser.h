@@ -80,6 +80,7 @@ private:
     bool evalPreproCond(const Expr* e);
     void skipTokens();
     void invalidChar(int c);
+    void invalidEscape(int c);  // a backslash in a string followed by c, which makes no escape
     rt::String readIdent(int first);
     rt::String intern(rt::String s);
     Token make(TokenKind k) const;
@@ -90,7 +91,10 @@ private:
     bool maybeOp(const char* op);
     void expect(TokenKind k);
     rt::String getIdent();
-    [[noreturn]] void unexpected(const Token& t);
+    // Raises EUnexpected for t; `wanted` says what was expected when one token only would do.
+    [[noreturn]] void unexpected(const Token& t, const char* wanted = nullptr);
+    // The innermost bracket the whole input leaves open, and the line it stands on.
+    bool openBracket(char16_t& which, int32_t& at) const;
     void parseFullExpr(std::vector<ExprRef>& list);
     ExprRef parseExpr();
     ExprRef parseStructure(const Token& id);

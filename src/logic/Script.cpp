@@ -19,13 +19,17 @@
 #include "h3d/scene/Scene.h"
 #include "hscript/Parser.h"
 #include "hscript/Tools.h"
+#include "hscript/Words.h"
+#include "hxd/Res.h"
 #include "hxd/Timer.h"
+#include "hxd/res/Any.h"
 #include "logic/Logic.h"
 #include "logic/ScriptEntity.h"
 #include "logic/ScriptGlobals.h"
 #include "logic/ScriptInterp.h"
 #include "map/Level.h"
 #include "rt/Array.h"
+#include "rt/Bytes.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
@@ -149,11 +153,23 @@ void collectCreated(const hscript::ExprRef& e, std::vector<String>& out) {
     });
 }
 
+// The bytes of the resource at `path` when they are those of `text`, for the words of a failed
+// parse; empty when there is no such resource.
+std::string bytesOf(const String& path, const String& text) {
+    if (path.isNull()) return {};
+    try {
+        rt::Ref<rt::Bytes> b = hxd::Res::load(path)->entry->getBytes();
+        if (b->getString(0, b->length()) == text) return std::string(b->data.begin(), b->data.end());
+    } catch (const rt::Error&) {
+    }
+    return {};
+}
+
 }  // namespace
 }  // namespace script_runner
 
 String ScriptError::toString() const {
-    return path + String(":") + String(std::to_string(line)) + String(": ") + error.toString();
+    return hscript::placed(path, line, words.isNull() ? hscript::errorWords(error, "level") : words);
 }
 
 Script::Script() = default;
@@ -178,6 +194,7 @@ void Script::rethrowWithPosition(const rt::Error& e, int32_t at) {
     se->path = path.isNull() ? name : path;
     se->line = at >= 0 ? at : i ? i->line() : 0;
     se->error = e.value();
+    se->words = e.words();
     // A function the script called by a name it never defined: the name as written, not the
     // waiting form the rewrite called. A variable of the top level that the failing function was
     // written before (and so does not see) is told as such.
@@ -194,7 +211,7 @@ void Script::rethrowWithPosition(const rt::Error& e, int32_t at) {
     throw rt::Error(Value(se));
 }
 
-void Script::load(const String& text) {
+void Script::load(const String& text, std::string_view bytes) {
     // 1. Parse.
     hscript::ExprRef tree;
     if (text.isNull()) {
@@ -205,8 +222,15 @@ void Script::load(const String& text) {
             tree = parser.parseString(text);
         } catch (const rt::Error& e) {
             if (hscript::errorKind(e.value()) < 0) throw;
-            rt::throwError(Value(e.message() + String(" line ") + String(std::to_string(parser.line)) +
-                                 String(" in ") + name));
+            auto se = rt::create<ScriptError>();
+            se->path = path.isNull() ? name : path;
+            se->line = parser.line;
+            se->error = e.value();
+            std::string read;
+            if (bytes.empty() && hscript::errorKind(e.value()) == int(hscript::ErrorKind::EInvalidChar))
+                read = script_runner::bytesOf(path, text);
+            se->words = hscript::parseFailureWords(e, parser.line, bytes.empty() ? std::string_view(read) : bytes);
+            throw rt::Error(Value(se));
         }
     }
     createdClasses.clear();

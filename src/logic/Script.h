@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -79,8 +80,10 @@ public:
     ~Script() override;
     void construct(const rt::String& name, const rt::String& path);
 
-    // Parses, rewrites, binds and runs the script (null text: an empty script).
-    void load(const rt::String& text);
+    // Parses, rewrites, binds and runs the script (null text: an empty script). `bytes` are the
+    // file's as read, when the caller has them, so that a failed parse names a byte that is not
+    // text. A failed parse raises a ScriptError at its line.
+    void load(const rt::String& text, std::string_view bytes = {});
     void setEnt(const rt::String& name, const rt::Ref<ent::Entity>& e);
     // Binds a synchronous native function under its name and its waiting form under "a_" + name,
     // as the API's operations are (tools and tests add their own this way).
@@ -169,13 +172,15 @@ private:
     void installHooks();
 };
 
-// A failure of a script run, with where it happened: "path:line: message".
+// A failure of a script's parse or run, with where it happened: "path:line: what failed", in
+// words (hscript/Words.h).
 class ScriptError : public rt::Object {
     QV_CLASS(ScriptError, rt::Object)
 public:
     rt::String path;
     int32_t line = 0;
-    rt::Value error;  // what was raised
+    rt::Value error;   // what was raised
+    rt::String words;  // what its raiser said of it in words (rt::Error::words), or null
     rt::String toString() const override;
 };
 

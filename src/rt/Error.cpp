@@ -9,13 +9,18 @@
 
 namespace rt {
 
-Error::Error(Value value) : value_(std::move(value)) {
+// The native frames of the raise, less the constructor's and the throw helper's (inlined into
+// the constructor, so that it adds no frame of its own).
+[[gnu::always_inline]] inline void Error::captureFrames() {
     void* frames[64];
     int n = backtrace(frames, 64);
-    // Skip this constructor and the throw helper.
     int skip = n > 2 ? 2 : 0;
     frames_.assign(frames + skip, frames + n);
 }
+
+Error::Error(Value value) : value_(std::move(value)) { captureFrames(); }
+
+Error::Error(Value value, String words) : value_(std::move(value)), words_(std::move(words)) { captureFrames(); }
 
 String Error::message() const {
     try {
@@ -61,6 +66,7 @@ std::vector<std::string> Error::callStack() const {
 
 void throwError(Value value) { throw Error(std::move(value)); }
 void throwError(const char* text) { throw Error(Value(String(text))); }
+void throwError(Value value, String words) { throw Error(std::move(value), std::move(words)); }
 
 std::string describe(const Error& e) {
     std::string s = e.message().utf8();

@@ -45,13 +45,10 @@ String::Rep* String::emptyRep() noexcept {
     return e;
 }
 
-void String::release() noexcept {
-    if (rep_ && --rep_->refs == 0) {
-        unitsLeft_ += rep_->capacity;
-        std::free(rep_);
-        --liveReps_;
-    }
-    rep_ = nullptr;
+void String::freeRep(Rep* r) noexcept {
+    unitsLeft_ += r->capacity;
+    std::free(r);
+    --liveReps_;
 }
 
 String& String::operator=(const String& o) noexcept {
@@ -290,7 +287,7 @@ int String::compare(const String& o) const noexcept {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-size_t String::hash() const noexcept {
+size_t String::hashSlow() const noexcept {
     if (!rep_) return 0;
     if (rep_->hash == 0) {
         uint32_t h = 2166136261u;

@@ -75,7 +75,8 @@ public:
     // Order by code units, a prefix first; null sorts before everything.
     int compare(const String& o) const noexcept;
     bool operator<(const String& o) const noexcept { return compare(o) < 0; }
-    size_t hash() const noexcept;
+    // (Computed once per buffer, then kept in it.)
+    size_t hash() const noexcept { return rep_ && rep_->hash ? rep_->hash : hashSlow(); }
 
     // Live string buffers, for leak tests.
     static long liveBuffers() noexcept { return liveReps_; }
@@ -109,7 +110,13 @@ private:
     bool sameUnits(const String& o) const noexcept;
     static Rep* emptyRep() noexcept;
     void retain() noexcept { if (rep_) ++rep_->refs; }
-    void release() noexcept;
+    // Inline, as strings are copied and dropped everywhere; the last owner frees out of line.
+    void release() noexcept {
+        if (rep_ && --rep_->refs == 0) freeRep(rep_);
+        rep_ = nullptr;
+    }
+    static void freeRep(Rep* r) noexcept;
+    size_t hashSlow() const noexcept;
     explicit String(Rep* r) noexcept : rep_(r) {}
 
     Rep* rep_ = nullptr;

@@ -77,15 +77,6 @@ Value::Value(Object* o) noexcept : type_(o ? o->valueType() : Type::Null) {
     }
 }
 
-void Value::copyFrom(const Value& o) noexcept {
-    if (type_ == Type::String) {
-        new (&u_.s) String(o.u_.s);
-    } else {
-        u_.o = o.u_.o;
-        u_.o->retain();
-    }
-}
-
 void Value::moveStringFrom(Value& o) noexcept {
     new (&u_.s) String(std::move(o.u_.s));
     o.u_.s.~String();
@@ -134,10 +125,7 @@ void Value::clearSlow() noexcept {
     type_ = Type::Null;
 }
 
-const String& Value::asString() const noexcept {
-    static const String none;
-    return type_ == Type::String ? u_.s : none;
-}
+constinit const String Value::noString_;
 
 int32_t Value::toInt() const {
     switch (type_) {

@@ -37,7 +37,7 @@ public:
             u_.o = o.u_.o;
             u_.o->retain();
         } else {
-            copyFrom(o);
+            new (&u_.s) String(o.u_.s);
         }
     }
     Value(Value&& o) noexcept : type_(o.type_) {
@@ -74,6 +74,14 @@ public:
             o.type_ = Type::Null;
             return *this;
         }
+        if (type_ < Type::String && o.type_ == Type::String) {
+            // A string into a plain value (an emptied slot, say): its buffer changes hands; the
+            // moved-from string holds none, so it needs no destruction.
+            new (&u_.s) String(std::move(o.u_.s));
+            type_ = Type::String;
+            o.type_ = Type::Null;
+            return *this;
+        }
         if (type_ != Type::String && o.type_ != Type::String && this != &o) {
             Object* old = type_ > Type::String ? u_.o : nullptr;
             type_ = o.type_;
@@ -103,7 +111,7 @@ public:
     bool asBool() const noexcept { return type_ == Type::Bool && u_.b; }
     int32_t asInt() const noexcept { return type_ == Type::Int ? u_.i : 0; }
     double asNumber() const noexcept { return type_ == Type::Int ? double(u_.i) : type_ == Type::Float ? u_.f : 0.0; }
-    const String& asString() const noexcept;
+    const String& asString() const noexcept { return type_ == Type::String ? u_.s : noString_; }
     Object* object() const noexcept { return isObject() ? u_.o : nullptr; }
 
     // Conversions of the dynamic rules: null gives 0, a boolean 0 or 1, a float is truncated toward
@@ -141,7 +149,7 @@ public:
 
 private:
     void clearSlow() noexcept;
-    void copyFrom(const Value& o) noexcept;
+    static const String noString_;  // asString of what is no string
     void moveStringFrom(Value& o) noexcept;
     Value& assignSlow(const Value& o) noexcept;
     Value& moveAssignSlow(Value&& o) noexcept;

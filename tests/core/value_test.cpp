@@ -1,7 +1,10 @@
 // The dynamic value: conversions, text forms, equality, containers and lifetimes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "failure.h"
@@ -125,6 +128,55 @@ TEST(Containers, MapsKeepInsertionOrder) {
     Value p[] = {Value("bat")};
     em->set(createEnum(&test::kindEnum(), "EMob", p), Value(1));
     EXPECT_EQ(em->get(createEnum(&test::kindEnum(), "EMob", p)).toInt(), 1);
+}
+
+// A long random run of sets, removes and clears over keys that collide in their first slots
+// (ints a table's size apart, objects at nearby addresses, strings): every key stays found, none
+// that was removed is, and the order stays that of insertion.
+TEST(Containers, MapsFindEveryKeyThroughGrowthRemovalsAndCompaction) {
+    std::vector<Ref<Anon>> objects;
+    for (int i = 0; i < 64; i++) objects.push_back(create<Anon>());
+    auto im = create<IntMap>();
+    auto sm = create<StringMap>();
+    auto om = create<ObjectMap>();
+    std::vector<int> order;  // the live int keys in insertion order
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, int((seed >> 8) % 1000); };
+    for (int step = 0; step < 6000; step++) {
+        int r = next(), k = (next() % 64) * (r % 2 ? 1 : 256);  // multiples of 256 share low bits
+        String sk(std::to_string(k));
+        if (r < 600) {
+            if (!im->has(k)) order.push_back(k);
+            im->set(k, Value(step));
+            sm->set(sk, Value(step));
+            om->set(Value(objects[size_t(k % 64)]), Value(k % 64));
+        } else if (r < 995) {
+            bool had = im->has(k);
+            EXPECT_EQ(im->remove(k), had);
+            EXPECT_EQ(sm->remove(sk), had);
+            if (had) order.erase(std::find(order.begin(), order.end(), k));
+            om->remove(Value(objects[size_t(k % 64)]));
+        } else {
+            im->map.clear();
+            sm->map.clear();
+            order.clear();
+        }
+        ASSERT_EQ(im->size(), order.size()) << step;
+        ASSERT_EQ(sm->size(), order.size()) << step;
+        for (int key : order) {
+            ASSERT_TRUE(im->has(key)) << step << " " << key;
+            ASSERT_EQ(im->get(key).toInt(), sm->get(String(std::to_string(key))).toInt()) << step;
+        }
+        ASSERT_FALSE(im->has(k) && std::find(order.begin(), order.end(), k) == order.end()) << step;
+    }
+    std::vector<int> keys;
+    im->map.forEach([&](int k, const Value&) { keys.push_back(k); });
+    EXPECT_EQ(keys, order);
+    for (int i = 0; i < 64; i++) {
+        if (om->has(Value(objects[size_t(i)]))) {
+            EXPECT_EQ(om->get(Value(objects[size_t(i)])).toInt(), i);
+        }
+    }
 }
 
 TEST(Containers, BytesReadZeroOutsideAndRefuseWrites) {

@@ -167,7 +167,7 @@ TEST(ToolErrors, DamagedInputsNameTheFileAndTheReason) {
         {"qornval-view", "--frames 1 " + hugePath, "qornval-view: " + hugePath + ": image of 2147483647x4 ",
          "exceeds the largest texture size"},
         {"qornval-model", "info " + hmd, "qornval-model: " + hmd + ": ", ""},
-        {"qornval-script", script, "EUnexpected(" + longToken.substr(0, 40) + "...) line 1 in " + script, ""},
+        {"qornval-script", script, script + ":1: unexpected '" + longToken.substr(0, 40) + "...', where ';' was expected", ""},
         {"qornval-model", "info " + fbx, "qornval-model: ", "qqqq..."},
     };
     for (auto& r : rows) {

@@ -750,7 +750,7 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
          "| bear     | Bear      | cardgame/pictures/bear.png | desk  |", 0,
          "deck 'desk' names no row of deck"},
         {"tiles/foreland.tiles", "style=tree", "style=palm", 0, "unknown style 'palm'"},
-        {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {", 0, "EUnexpected({)"},
+        {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {", 0, "unexpected '{'"},
         {"input/touchpad.presets", "EXPLORATION attack 80 50 18", "EXPLORATION attack 80 50 big", 0,
          "not a number: \"big\""},
         {"input/touchpad.presets", "MINIGAME dpad 4 70 30 1.2 1.2\n", "MINIGAME dpad 4 70 30 1.2 1.2\nMINIGAME dpad 4 70 30 1.2 1.2\n", 1,

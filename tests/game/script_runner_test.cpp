@@ -188,9 +188,17 @@ TEST(ScriptRunner, RewriteAndParseErrors) {
         std::string m = failure(row.src);
         EXPECT_EQ(m.substr(0, std::string(row.starts).size()), row.starts) << m;
     }
-    // A parse error keeps the parser's text, its line and the runner's name.
-    std::string m = failure("function main() {\n\n  var = 3;\n}");
-    EXPECT_NE(m.find(" line 3 in Test"), std::string::npos) << m;
+    // A failed parse is told at the script's path and line, in words.
+    struct Told {
+        const char* src;
+        const char* told;
+    };
+    const Told parses[] = {
+        {"function main() {\n\n  var = 3;\n}", "extra/script/past/Test.js:3: unexpected '=', where a name was expected"},
+        {"function main() {\n  wait(1);\n", "extra/script/past/Test.js:3: the script ends too soon: the '{' of line 1 is never closed"},
+        {"function main() {\n  log(\xff);\n}", "extra/script/past/Test.js:2: a byte that is not text"},
+    };
+    for (auto& row : parses) EXPECT_EQ(failure(row.src), row.told) << row.src;
 }
 
 // A run-time failure after a wait names the script's path and line; the runner goes on working.
@@ -462,7 +470,7 @@ TEST(ScriptRunner, FailuresInTheScriptsOwnWords) {
     EXPECT_EQ(failure("function main() {\n  var a = [3, 1, 2];\n  a.sort(function(x, y) { wait(0.1); return x - y; });\n}\n"),
               "extra/script/past/Test.js:3: [3,1,2] has no method sort");
     // A function the script never defined; a variable that holds no function of the script.
-    EXPECT_EQ(failure("function main() {\n  nothere(1);\n}\n"), "extra/script/past/Test.js:2: EUnknownVariable(nothere)");
+    EXPECT_EQ(failure("function main() {\n  nothere(1);\n}\n"), "extra/script/past/Test.js:2: nothere is not a name the level knows");
     EXPECT_EQ(failure("function main() {\n  var t = 3;\n  t(1);\n}\n"),
               "extra/script/past/Test.js:3: t is called, but holds 3, not a function");
     // Called by the game with none of its arguments.

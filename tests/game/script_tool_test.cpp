@@ -61,7 +61,33 @@ TEST(ScriptLevelTool, RunsALevelScriptOnASimulatedClock) {
     std::ofstream(file) << "function main() {\n  wait(0.2);\n  var x = null;\n  x.y = 1;\n}\n";
     out.clear();
     EXPECT_EQ(runTool("--level " + file + " 3", out), 1) << out;
-    EXPECT_EQ(out, file + ":4: EInvalidAccess(y)\n");
+    EXPECT_EQ(out, file + ":4: y of null: what stands before '.y' is null\n");
+    std::remove(file.c_str());
+}
+
+// Each tool tells a failure at the file's line in words; a byte that is not text is named from the
+// file's bytes.
+TEST(ScriptTool, FailuresAtTheFilesLineInWords) {
+    struct Row {
+        const char* args;  // before the file
+        std::string src;
+        const char* told;  // after "FILE:"
+    };
+    const Row rows[] = {
+        {"", "var a = 1;\nvar b = \xff;\n", "2: a byte that is not text (0xFF)"},
+        {"--level ", "var a = 1;\nvar b = \xfe;\n", "2: a byte that is not text (0xFE)"},
+        {"", "var a = 1;\nif (a) {\n", "3: the script ends too soon: the '{' of line 2 is never closed"},
+        {"", "var Math2 = 1;\nMath.sin(2);\n", "2: Math has no method sin"},
+        {"", "var a = [1, 2, 3];\na[2e9] = 1;\n", "2: index 2000000000 is outside the array (length 3)"},
+        {"--level ", "function main() {\n  noSuchApi(2);\n}\n", "2: noSuchApi is not a name the level knows"},
+    };
+    std::string file = testing::TempDir() + "qv_words_" + std::to_string(::getpid()) + ".js";
+    for (auto& r : rows) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << r.src;
+        std::string out;
+        EXPECT_EQ(runTool(r.args + file, out), 1) << out;
+        EXPECT_EQ(out, file + ":" + r.told + "\n") << r.src;
+    }
     std::remove(file.c_str());
 }
 

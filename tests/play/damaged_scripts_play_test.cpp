@@ -113,9 +113,10 @@ std::string heroWatch() {
 
 }  // namespace
 
-// A style whose start fails in a continuation that a wait of the game's queue runs: the failure is
-// reported once, with the script's file and line, the wait ends, and the hero walks again. The
-// cases follow one another in one run, each entering the hall again by its door with its own pack.
+// A style whose start fails (or a call of a name the level does not know) in a continuation that
+// a wait of the game's queue runs: the failure is reported once, with the script's file and line,
+// in words, the wait ends, and the hero walks again. The cases follow one another in one run, each
+// entering the hall again by its door with its own pack.
 TEST(PlayTestDamagedScripts, AStyleThatFailsToStartIsReportedOnceAndTheHeroWalksOn) {
     constexpr int ENTER = 3, WALK = 15, FRAMES = 35;
     const std::string at = std::string(SCRIPT) + ":6: ";
@@ -131,6 +132,7 @@ TEST(PlayTestDamagedScripts, AStyleThatFailsToStartIsReportedOnceAndTheHeroWalks
         {"a chart index that is no number", "startDDR(0 / 0);", nullptr, "startDDR: no rhythm pattern has the index -2147483648"},
         {"a versus match without an opponent", "startStreetFighter(false);", nullptr,
          "The versus match needs an opponent: create \"SFProphet\" first"},
+        {"a name the level does not know", "noSuchApi(0);", nullptr, "noSuchApi is not a name the level knows"},
         // Below the hero, who walks up afterwards.
         {"a loop of 100000 monsters", "for (i in 0...100000) new ZRat(hero.x, hero.y + 4);", nullptr,
          "A level holds at most 256 monsters: no room for ZRat"},

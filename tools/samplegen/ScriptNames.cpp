@@ -6,6 +6,7 @@
 
 #include "hscript/Expr.h"
 #include "hscript/Parser.h"
+#include "hscript/Words.h"
 #include "logic/Script.h"
 #include "logic/ScriptGlobals.h"
 #include "rt/Error.h"
@@ -65,7 +66,8 @@ void checkScriptNames(const std::string& file, const std::string& text, const st
     try {
         tree = parser.parseString(rt::String(text));
     } catch (const rt::Error& e) {
-        throw std::runtime_error(file + ":" + std::to_string(parser.line) + ": " + e.message().utf8());
+        throw std::runtime_error(file + ":" + std::to_string(parser.line) + ": " +
+                                 hscript::parseFailureWords(e, parser.line, text).utf8());
     }
     // The names are those of the tree the game runs: calls in waiting functions name "a_" forms.
     auto runner = rt::create<logic::Script>(rt::String(file), rt::String(file));

@@ -31,7 +31,7 @@ static int runLevel(const std::string& path, double seconds) {
     auto s = rt::create<logic::Script>(rt::String("level"), rt::String(path));
     int status = 0;
     try {
-        s->load(rt::String(text));
+        s->load(rt::String(text), text);
         bool ended = !s->hasMethod(rt::String("main"));
         if (!ended) s->call(rt::String("main"), {}, [&] {
             ended = true;

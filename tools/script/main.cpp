@@ -1,5 +1,6 @@
 // qornval-script FILE: runs a script with a few globals and prints its value as text on the last
-// line. On a parse or run-time error it prints the error's text and line and exits with status 1;
+// line. On a parse or run-time error it prints "FILE:line: " and what failed, in words, and exits
+// with status 1;
 // a file that cannot be read gives one line with the reason, status 1; --help prints the usage.
 //   trace(v)   prints v's text on a line of its own
 //   Math       floor, ceil, round, abs, sqrt, min, max, random, PI
@@ -21,6 +22,7 @@
 #include "ReadText.h"
 #include "hscript/Interp.h"
 #include "hscript/Parser.h"
+#include "hscript/Words.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/Members.h"
@@ -57,7 +59,8 @@ static int run(const std::string& path) {
     try {
         tree = parser.parseString(rt::String(text));
     } catch (rt::Error& e) {
-        std::printf("%s line %d in %s\n", e.message().utf8().c_str(), parser.line, path.c_str());
+        rt::String words = hscript::parseFailureWords(e, parser.line, text);
+        std::printf("%s\n", hscript::placed(rt::String(path), parser.line, words).utf8().c_str());
         return 1;
     }
     auto interp = rt::create<hscript::Interp>();
@@ -67,7 +70,7 @@ static int run(const std::string& path) {
         rt::Value v = interp->execute(tree);
         std::printf("%s\n", v.utf8().c_str());
     } catch (rt::Error& e) {
-        std::printf("%s line %d in %s\n", e.message().utf8().c_str(), interp->line(), path.c_str());
+        std::printf("%s\n", hscript::placed(rt::String(path), interp->line(), hscript::failureWords(e)).utf8().c_str());
         status = 1;
     }
     interp->dispose();
