@@ -37,6 +37,7 @@
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/mat/Texture.h"
+#include "hxd/Math.h"
 #include "hxd/Pixels.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
@@ -603,6 +604,9 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     });
     s.watch("side", sideFraming);
     for (int i = 0; i < n; i++) {
+        // Each level from the same random state, so that what one level draws leaves the others'
+        // fights as they are.
+        s.call(i * STAY + 1, [] { hxd::Math::seedRandom(1); });
         if (i > 0) {
             std::string arg = levels[i];
             s.call(i * STAY, [arg] {
@@ -638,10 +642,7 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
         EXPECT_EQ(seen.find(" hidden"), std::string::npos) << seen;
         EXPECT_EQ(r.watches["hero"][shot], "alive") << "the picture shows the hero in play, not his fall";
         EXPECT_LE(flatShare(r.pictures[size_t(i)]), 0.1);
-        // While the hero is in play: a hero who presses nothing may fall to the boss within the
-        // span, and his fall leaves the frame as it should.
         for (int f = i * STAY + 100; rooms[i] && f < (i + 1) * STAY; f += 10) {
-            if (r.watches["hero"][size_t(f)] != "alive") break;
             const std::string& framed = r.watches["side"][size_t(f)];
             EXPECT_EQ(framed.find(" out"), std::string::npos) << "frame " << f - i * STAY << ": " << framed;
             EXPECT_EQ(framed.find(" bar"), std::string::npos) << "frame " << f - i * STAY << ": " << framed;
