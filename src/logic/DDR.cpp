@@ -580,10 +580,10 @@ void DDR::addSceneObjects() {
 void DDR::placePlayers() {
     auto start = game->level->getAnchor(rt::String("startMusicBall"));
     auto end = game->level->getAnchor(rt::String("endMusicBall"));
-    // Lane by lane, as the keys go: Deza, the hero, Vadid, Rariza. An ally of the hero's team is
-    // not placed in the level as a character: a stand-in of his kind plays his lane for the duel.
-    static const char* const kinds[4] = {"Deza", nullptr, "Vadid", "Rariza"};
-    rt::Ref<ent::Entity>* players[4] = {&deza, &hero, &vadid, &rariza};
+    // Lane by lane, as the keys judge them: Deza, Vadid, the hero, Rariza. An ally of the hero's
+    // team is not placed in the level as a character: a stand-in of his kind plays his lane.
+    static const char* const kinds[4] = {"Deza", "Vadid", nullptr, "Rariza"};
+    rt::Ref<ent::Entity>* players[4] = {&deza, &vadid, &hero, &rariza};
     for (int i = 0; i < 4; i++) {
         rt::Ref<ent::Entity>& who = *players[i];
         double x = start->x + i + 0.5, y = end->y + 0.9;

@@ -174,6 +174,11 @@ void callVadid() {
 void steer(bool vadidAnywhere, bool vadidAtTheRow) {
     tick++;
     auto* h = heroOf();
+    // A lesson's banner: read, then closed by the jump button (confirm).
+    if (h && inHideout() && Game::inst->ui && Game::inst->ui->isLocked()) {
+        stick(0, 0);
+        return buttons(false, tick % 16 < 2);
+    }
     if (!h || !inHideout() || h->isDead() || h->lock) return idle();
     if (flag("PirateHideout.comboJump") && !flag("PirateHideout.learnedJump")) return spin(*h);
     if (flag("PirateHideout.comboPunch") && !flag("PirateHideout.learnedPunch")) return rise(*h);

@@ -19,8 +19,9 @@ bool inHideout();
 // The fight as a line: pirates, boxes, the hero's life, state and place, the lessons' flags, the
 // captain's life and bar; "left <level>[ beaten]" once the hideout is left.
 std::string fight();
-// One frame of the player's keys. Vadid is called and thrown once, at the second screen's row, or
-// at the first pirate met when `vadidAnywhere`; not at the row when `vadidAtTheRow` is false.
+// One frame of the player's keys; a lesson's banner is read and closed. Vadid is called and thrown
+// once, at the second screen's row, or at the first pirate met when `vadidAnywhere`; not at the
+// row when `vadidAtTheRow` is false.
 void steer(bool vadidAnywhere = false, bool vadidAtTheRow = true);
 // One frame of the player's keys in any brawler level: the nearest standing fighter of the whole
 // level lined up with, faced and punched; nothing held once none is left.

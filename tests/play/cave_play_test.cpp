@@ -25,6 +25,7 @@
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/State.h"
+#include "hxd/Math.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "play/harness.h"
@@ -292,7 +293,13 @@ TEST(PlayTestCave, LeavingTwiceWithTailsSporesBlobsAndBoltsAlive) {
             auto sh = ent::p::Mob::create(rt::String("PShell"), rt::Value(), x + 6, y);
             if (auto* shell = dynamic_cast<mon::Shell*>(sh.get())) shell->volley();
         });
-        s.call(b + 64, [] { Game::inst->logic->setLevel(rt::String("Sewers"), rt::String("start")); });
+        s.call(b + 64, [] {
+            // Each return from the same random state, so that the two play alike: the sewers' own
+            // comings and goings (their creatures' ends on the pikes, the drops) stand the same in
+            // both, and only what a trip left behind would differ.
+            hxd::Math::seedRandom(1);
+            Game::inst->logic->setLevel(rt::String("Sewers"), rt::String("start"));
+        });
     }
     auto r = play::play(s);
     auto& level = r.watches["level"];

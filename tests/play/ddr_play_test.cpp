@@ -47,7 +47,7 @@ using play::Scenario;
 namespace {
 
 using rhythm_presser::TALK;  // the frame the hero speaks to the magus
-constexpr int FRAMES = 2800;
+constexpr int FRAMES = 2860;
 constexpr int BANNER = 2500;  // a frame of the open banner
 
 // Presses each note's lane key so that the press lands on the frame of its hit time; every
@@ -286,24 +286,87 @@ std::string duelLayout() {
         if (*e && (*e)->sprite && (*e)->sprite->anim) add(name, (*e)->sprite->anim.get(), zoom);
     if (d.rockometer) add("gauge", d.rockometer->background.get(), hz);
     if (d.combo) add("combo", d.combo->text.get(), hz);
+    // The hall itself: the level's cells as the view draws them.
+    if (auto* root = g->level ? g->level->root2d.get() : nullptr) {
+        double s = root->scaleX, w = g->level->width * g->level->cellSize * s, h = g->level->height * g->level->cellSize * s;
+        char t[96];
+        std::snprintf(t, sizeof t, "hall %d %d %d %d;", int(root->x * zoom), int(root->y * zoom), int((root->x + w) * zoom),
+                      int((root->y + h) * zoom));
+        out += t;
+    }
     return out + "window " + std::to_string(g->sfx->width * zoom) + " " + std::to_string(g->sfx->height * zoom);
+}
+
+// The players' lanes by the keys: in a frame where one player swings ("ddr" begun) and one
+// lane's note is struck back, "<player> <lane>"; "-" otherwise.
+std::string laneByKeys() {
+    static std::map<const void*, bool> swinging, back;
+    Game* g = Game::inst.get();
+    if (!g || !g->DDR) return "-";
+    auto& d = *g->DDR;
+    std::vector<std::string> swung;
+    const std::pair<const char*, rt::Ref<ent::Entity>*> players[] = {{"deza", &d.deza}, {"vadid", &d.vadid}, {"hero", &d.hero}, {"rariza", &d.rariza}};
+    for (auto& [name, e] : players) {
+        if (!*e || !(*e)->sprite) continue;
+        bool now = (*e)->sprite->get_currentAnim() == rt::String("ddr");
+        if (now && !swinging[e->get()]) swung.push_back(name);
+        swinging[e->get()] = now;
+    }
+    std::vector<int> struck;
+    for (auto& b : d.musicBalls) {
+        if (!b) continue;
+        if (b->isBack && !back[b.get()]) struck.push_back(b->col);
+        back[b.get()] = b->isBack;
+    }
+    if (swung.size() != 1 || struck.size() != 1) return "-";
+    return swung[0] + " " + std::to_string(struck[0]);
+}
+
+// The judgement words shown ("PERFECT", "GOOD", "MISS" at more than a third of their alpha),
+// "<shown> <cut>": cut, those whose letters leave the window or meet the gauge or the counter.
+std::string judgementsWhole() {
+    Game* g = Game::inst.get();
+    if (!g || !g->DDR || !g->level || !g->level->root2d || !g->sfx || !g->ui) return "0 0";
+    auto& d = *g->DDR;
+    int zoom = g->pixelScale, hz = g->ui->zoom;
+    double W = g->sfx->width * zoom, H = g->sfx->height * zoom;
+    std::vector<play::Box> hud;
+    if (d.rockometer && d.rockometer->background && d.rockometer->background->visible) hud.push_back(play::onScreen(*d.rockometer->background, hz));
+    if (d.combo && d.combo->text) hud.push_back(play::onScreen(*d.combo->text, hz));
+    int shown = 0, cut = 0;
+    auto* root = g->level->root2d.get();
+    for (auto& c : root->children)
+        for (auto& cc : c->children) {
+            auto* t = dynamic_cast<h2d::Text*>(cc.get());
+            if (!t || c->alpha <= 0.3 || !(t->text == rt::String("PERFECT") || t->text == rt::String("GOOD") || t->text == rt::String("MISS"))) continue;
+            auto r = scene_rects::ink(*t, nullptr);
+            play::Box b{r.x0 * zoom, r.y0 * zoom, r.x1 * zoom, r.y1 * zoom};
+            bool whole = b.x0 >= 0 && b.y0 >= 0 && b.x1 <= W && b.y1 <= H;
+            for (auto& o : hud) whole = whole && !b.meets(o);
+            shown++;
+            cut += !whole;
+        }
+    return std::to_string(shown) + " " + std::to_string(cut);
 }
 
 }  // namespace
 
 // The duel reads at every window size a player may have: at 1280 x 720, 1920 x 1080 and 800 x 600
 // the view holds the four lanes down to the strike line (drawn across them), the magus, the four
-// players each under his lane (Deza and Vadid, allies of the hero's team, stood in for), the
-// gauge and the combo counter, all inside the window, the counter and the gauge clear of the
-// lanes and the players. (At 1280 x 720 the view cut the hero and Rariza at its bottom, showed
-// neither Deza nor Vadid, and no lane nor line was drawn.)
+// players each under the lane his key strikes (Deza and Vadid, allies of the hero's team, stood
+// in for), the gauge and the combo counter, all inside the window, the counter and the gauge clear
+// of the lanes and the players; the hall fills the window, and every judgement's word is read
+// whole, inside the window and clear of the gauge and the counter. (At 1280 x 720 the view cut the
+// hero and Rariza at its bottom, showed neither Deza nor Vadid, and no lane nor line was drawn;
+// the hero then stood under Vadid's lane and Vadid under his, the window's right was black beyond
+// the hall at 1280 x 720 and 1920 x 1080, and at 800 x 600 the gauge hid Rariza's "PERFECT".)
 TEST(PlayTestDDR, TheDuelReadsAtEveryWindowSize) {
-    const int frames = TALK + 601;  // the notes falling
+    const int frames = TALK + 661;  // the notes falling, each lane struck
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{800, 600}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         auto p = std::make_shared<Presser>();
         auto s = duel(p, frames);
-        s.screen(w, h).watch("layout", duelLayout);
+        s.screen(w, h).watch("layout", duelLayout).watch("keys", laneByKeys).watch("words", judgementsWhole);
         s.screenshot(frames - 1, std::to_string(w) + "x" + std::to_string(h));
         auto r = play::play(s);
         ASSERT_EQ(r.watches["layout"].size(), size_t(frames)) << r.text();
@@ -329,14 +392,30 @@ TEST(PlayTestDDR, TheDuelReadsAtEveryWindowSize) {
             const play::Box& b = it->second;
             EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= w && b.y1 <= h) << name << " outside the window: " << layout;
         }
-        // Each player under his lane, below the strike line; the HUD clear of the lanes and players.
-        const char* lanePlayers[] = {"deza", "hero", "vadid", "rariza"};
-        for (int i = 0; i < 4; i++) {
-            const play::Box &lane = parts["lane" + std::to_string(i)], &who = parts[lanePlayers[i]];
-            double mid = (who.x0 + who.x1) / 2;
-            EXPECT_TRUE(mid > lane.x0 && mid < lane.x1) << lanePlayers[i] << " not under his lane: " << layout;
-            EXPECT_GE((who.y0 + who.y1) / 2, parts["line"].y1) << lanePlayers[i] << " above the strike line: " << layout;
+        // Each player under the lane his key strikes (the lane of the note struck back as he
+        // swings), below the strike line; the HUD clear of the lanes and players.
+        std::map<std::string, std::set<int>> laneOf;
+        for (auto& k : r.watches["keys"])
+            if (k != "-") laneOf[k.substr(0, k.find(' '))].insert(std::stoi(k.substr(k.find(' ') + 1)));
+        for (const char* who : {"deza", "vadid", "hero", "rariza"}) {
+            ASSERT_EQ(laneOf[who].size(), 1u) << who << " struck no lane, or several";
+            int i = *laneOf[who].begin();
+            const play::Box &lane = parts["lane" + std::to_string(i)], &fig = parts[who];
+            double mid = (fig.x0 + fig.x1) / 2;
+            EXPECT_TRUE(mid > lane.x0 && mid < lane.x1) << who << " not under lane " << i << ", his key's: " << layout;
+            EXPECT_GE((fig.y0 + fig.y1) / 2, parts["line"].y1) << who << " above the strike line: " << layout;
         }
+        // The hall to the window's edges: no band beyond it.
+        const play::Box& hall = parts["hall"];
+        EXPECT_TRUE(hall.x0 <= 0 && hall.y0 <= 0 && hall.x1 >= w && hall.y1 >= h) << "the window goes beyond the hall: " << layout;
+        // Every judgement's word whole.
+        int words = 0, cut = 0;
+        for (auto& v : r.watches["words"]) {
+            int a = 0, b = 0;
+            if (std::sscanf(v.c_str(), "%d %d", &a, &b) == 2) words += a, cut += b;
+        }
+        EXPECT_GT(words, 20) << "judgements shown";
+        EXPECT_EQ(cut, 0) << "judgements cut by the window's edge, the gauge or the counter";
         for (const char* hud : {"gauge", "combo"})
             for (const char* other : {"lane0", "lane1", "lane2", "lane3", "line", "deza", "hero", "vadid", "rariza", "magus"})
                 EXPECT_FALSE(parts[hud].meets(parts[other])) << hud << " over " << other << ": " << layout;
@@ -347,6 +426,11 @@ TEST(PlayTestDDR, TheDuelReadsAtEveryWindowSize) {
         int y = int((line.y0 + line.y1) / 2), lit = 0, n = 0;
         for (int x = int(line.x0) + 1; x < int(line.x1) - 1; x++, n++) lit += play::near(pic.at(x, y), 0xFFF0C0FF, 40);
         EXPECT_GT(lit, n / 2) << "the strike line at y " << y;
+        // And in the picture: the window's right and bottom edges show the hall's walls, not the
+        // dark beyond it.
+        auto dark = [](int red, int green, int blue) { return red < 48 && green < 40 && blue < 40; };
+        EXPECT_LT(pic.share(pic.width - 8, 0, pic.width, pic.height, dark), 0.2) << "dark at the window's right";
+        EXPECT_LT(pic.share(0, pic.height - 8, pic.width, pic.height, dark), 0.2) << "dark at the window's bottom";
     }
 }
 

@@ -37,6 +37,7 @@
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/mat/Texture.h"
+#include "hxd/Math.h"
 #include "hxd/Pixels.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
@@ -603,6 +604,9 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     });
     s.watch("side", sideFraming);
     for (int i = 0; i < n; i++) {
+        // Each level from the same random state, so that what one level draws leaves the others'
+        // fights as they are.
+        s.call(i * STAY + 1, [] { hxd::Math::seedRandom(1); });
         if (i > 0) {
             std::string arg = levels[i];
             s.call(i * STAY, [arg] {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "ent/HeroApi.h"
@@ -140,6 +141,86 @@ TEST(PlayTestPlatform, IntoThePitReachesTheGameOver) {
     EXPECT_EQ(r.watches["level"][40], "Sewers map.PlatformLevel") << r.text();
     EXPECT_EQ(over.back(), "over") << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+namespace {
+
+// A person crossing the sewers' first screen with Right held: on the floor, his front a tile or
+// so before the edge of what the screen shows ahead (the lava's or the pikes' cells), jump, held
+// as for the lava; decisions a dozen frames apart at least. `lead`: how far before the edge.
+struct FirstScreen {
+    double lead = 1.0;
+    int frame = 0, next = 0, releaseAt = -1, decisions = 0, closest = 1000, last = -1000;
+    bool right = false, jump = false;
+    void operator()() {
+        frame++;
+        if (frame == releaseAt) play::holdKey(jump, false, SDLK_g);
+        Game* g = Game::inst.get();
+        auto* h = g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
+        if (!h || !g->level || frame < next || h->state.kind != ent::p::HeroState::Stand) return;
+        auto decide = [&] {
+            decisions++;
+            closest = std::min(closest, frame - last);
+            last = frame;
+            next = frame + 12;
+        };
+        if (!right) {
+            play::holdKey(right, true, SDLK_RIGHT);
+            return decide();
+        }
+        // The first hazard's cell ahead on the floor row, within two tiles of the hero's front.
+        double front = h->sprite->x + h->hitBounds->xMax;
+        int row = int(h->sprite->y - 0.5);
+        for (int c = int(front); c <= int(front) + 2; c++) {
+            rt::String k = g->level->getCollide(c, row + 1), here = g->level->getCollide(c, row);
+            bool hazard = k == rt::String("Kill") || here == rt::String("Pike");
+            if (!hazard) continue;
+            if (c - front > lead) return;
+            play::holdKey(jump, true, SDLK_g);
+            releaseAt = frame + 20;
+            return decide();
+        }
+    }
+};
+
+}  // namespace
+
+// The sewers' first screen asks a new comer only for ordinary jumps: Right held, the jump held as
+// for the lava pit, taken off a tile and a half, one tile or half a tile before the pikes, clears
+// them; no blow of the pikes (each takes some 60 % of a hero's life),
+// and on to the ladder. (The ledge once reached over the pikes' far cells: a held jump struck its
+// corner and fell onto them.)
+TEST(PlayTestPlatform, TheSewersFirstScreenIsCrossedWithHeldJumps) {
+    for (double lead : {1.5, 1.0, 0.5}) {
+        SCOPED_TRACE("taking off " + std::to_string(lead) + " tile before the edge");
+        Scenario s;
+        constexpr int FRAMES = 330;
+        s.screen(1280, 720).atChapter(Step::Sewers).frames(FRAMES).watch("hero", heroWatch);
+        auto person = std::make_shared<FirstScreen>();
+        person->lead = lead;
+        s.watch("pace", [person] { return std::to_string(person->decisions) + " " + std::to_string(person->closest); });
+        for (int f = 30; f < FRAMES; f++) s.call(f, [person] { (*person)(); });
+        auto r = play::play(s);
+        auto& hero = r.watches["hero"];
+        ASSERT_EQ(hero.size(), size_t(FRAMES)) << r.text();
+        int full = -1, ladder = -1, worst = 0;
+        for (int f = 30; f < FRAMES; f++) {
+            double x = 0, y = 0;
+            int st = 0, life = 0, before = 0;
+            std::sscanf(hero[size_t(f)].c_str(), "%lf %lf s%d life %d", &x, &y, &st, &life);
+            std::sscanf(hero[size_t(f - 1)].c_str(), "%*f %*f s%*d life %d", &before);
+            if (full < 0) full = life;
+            worst = std::max(worst, before - life);
+            if (ladder < 0 && x > 25.5 && y > 17.5) ladder = f;
+        }
+        EXPECT_LT(worst, 10) << "a pike's blow";
+        EXPECT_GT(ladder, 0) << "the ladder's foot not reached: " << hero.back();
+        int decisions = 0, closest = 0;
+        std::sscanf(r.watches["pace"].back().c_str(), "%d %d", &decisions, &closest);
+        EXPECT_GE(decisions, 3);
+        EXPECT_GE(closest, 12);
+        EXPECT_TRUE(r.errors.empty()) << r.text();
+    }
 }
 
 // The sewers drawn on Mesa with the hero in mid-jump and its sword wave in front of it (with

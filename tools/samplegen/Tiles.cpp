@@ -122,6 +122,26 @@ void machine(Canvas& c, Rect r, int rgb) {
     disc(c, r.x + r.w / 2.0, r.y + r.h / 2.0, std::min(r.w, r.h) * 0.22, opaque(0xF0D040), r);
 }
 
+// A row of metal spikes on a dark bar, clear above them: a hazard read by its points. Each spike
+// is a triangle a cell wide on the small cells (two on a cell of 16), its left flank lit, its
+// right in shade and its tip white.
+void spikes(Canvas& c, Rect r, int rgb) {
+    int bar = std::max(1, r.h / 7), foot = r.y + r.h - bar, tall = r.h - bar;
+    box(c, {r.x, foot, r.w, bar}, opaque(scaled(rgb, 0.35)));
+    int n = std::max(1, (r.w + 2) / 8), w = r.w / n;
+    for (int k = 0; k < n; k++) {
+        double mid = r.x + k * w + (w - 1) / 2.0, half = w / 2.0;
+        for (int x = r.x + k * w; x < r.x + (k + 1) * w; x++) {
+            double d = x - mid;
+            int h = int(std::lround(tall * (1 - std::abs(d) / (half + 0.5))));
+            for (int y = foot - h; y < foot; y++) {
+                bool tip = y == foot - tall && std::abs(d) < 0.6;
+                c.put(x, y, opaque(tip ? 0xFFFFFF : d < -0.4 ? scaled(rgb, 1.15) : d > 0.4 ? scaled(rgb, 0.55) : scaled(rgb, 0.9)));
+            }
+        }
+    }
+}
+
 void door(Canvas& c, Rect r, int rgb) {
     box(c, r, opaque(scaled(rgb, 0.5)));
     box(c, {r.x + 2, r.y + 2, r.w - 4, r.h - 2}, opaque(rgb));
@@ -462,6 +482,7 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
     else if (style == "crate") crate(c, r, rgb);
     else if (style == "tree") tree(c, r, rgb);
     else if (style == "machine") machine(c, r, rgb);
+    else if (style == "spikes") spikes(c, r, rgb);
     else if (style == "door") door(c, r, rgb);
     else if (style == "doorway") doorway(c, r, rgb);
     else if (style == "shade") shade(c, r);

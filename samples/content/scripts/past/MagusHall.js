@@ -12,13 +12,14 @@ function act_gmagus() {
 		this.talk("Then listen, and keep quiet.");
 		return;
 	}
-	// The hero takes his lane beside his allies, the camera shows the whole stage: the magus, the
-	// notes' fall and, below the line where they are struck, the judgements and the players.
+	// The hero takes his lane beside his allies (the third, his key's), the camera shows the whole
+	// stage on the left of the view: the magus, the notes' fall and, below the line where they are
+	// struck, the judgements and the players; the duel's gauge stands on the right.
 	hero.lock = true;
-	hero.x = 7.5;
+	hero.x = 8.5;
 	hero.y = 9.9;
 	hero.lookUp();
-	scrollToPos(8, 6.0);
+	scrollToPos(10.5, 6.0);
 	startDDR(0);
 	scrollTo(hero);
 	hero.lock = false;
@@ -30,10 +31,10 @@ function act_guard() {
 	if( !this.ask("The magus is gone. One more song?") )
 		return;
 	hero.lock = true;
-	hero.x = 7.5;
+	hero.x = 8.5;
 	hero.y = 9.9;
 	hero.lookUp();
-	scrollToPos(8, 6.0);
+	scrollToPos(10.5, 6.0);
 	startDDR(1);
 	scrollTo(hero);
 	hero.lock = false;

@@ -1,6 +1,6 @@
 // The pirates' hideout: three screens of pirates, each brought in when the hero reaches it. After
-// the first the hero learns the spinning air kick and Vadid's help, after the second the rising
-// punch; the arrow shows the way and the hero, held still, is moved on to the next screen. The
+// the first the hero learns the spinning air kick and Vadid's help (each told on screen), after the
+// second the rising punch; the arrow shows the way and the hero, held still, is moved on to the next screen. The
 // captain's fall destroys the hideout and sends the hero north, to the cavern of the past.
 
 var started = false;
@@ -44,11 +44,18 @@ function fight() {
 		setFlag("screen1");
 	}
 	if( !hasFlag("learnedJump") ) {
+		// The lesson on screen: its banner, then its line at the top until the kick is made.
 		setFlag("PirateHideout.comboJump");
+		tuto("spinKick");
+		setTip("Jump, and again at the top");
 		hero.special("waitCombo", "helico");
+		setTip(null);
 		setFlag("learnedJump");
 		setFlag("PirateHideout.comboVadid");
 		setFlag("PirateHideout.vadidHelp");
+		// Once the spin is over: the jump that made it would close the banner at once.
+		wait(1);
+		tuto("vadidHelp");
 		moveOn(27, 10);
 	} else if( !hasFlag("screen2") ) {
 		hero.x = 27;
