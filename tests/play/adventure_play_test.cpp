@@ -31,6 +31,7 @@
 #include "h2d/HtmlText.h"
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
+#include "h3d/Engine.h"
 #include "hxd/Save.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
@@ -95,6 +96,15 @@ std::string introLines() {
     return out;
 }
 
+// A drawn sprite's rectangle in window pixels: its bounds in its scene, by the scene's scale to the
+// window (a 2D level's scene is a whole number of window pixels a unit only at some sizes).
+play::Box inWindow(h2d::Sprite& s, const h2d::Scene& scene) {
+    auto* e = h3d::Engine::CURRENT.get();
+    double kx = e && scene.width ? double(e->width) / scene.width : 1, ky = e && scene.height ? double(e->height) / scene.height : 1;
+    auto b = s.getBounds();
+    return {b->xMin * kx, b->yMin * ky, b->xMax * kx, b->yMax * ky};
+}
+
 // In the yard: for Old Ferro and Lina, whether their figures are in the view and whether the touch
 // pad's hand button lies over them; then whether the pad shows.
 std::string yardWatch() {
@@ -104,14 +114,14 @@ std::string yardWatch() {
     h2d::Sprite* button = pad.attackButton ? pad.attackButton->display.get() : nullptr;
     bool shown = button && button->visible && button->parent && pad.s2d;
     play::Box hand;
-    if (shown) hand = play::onScreen(*button, pad.s2d->get_zoom());
-    int zoom = g->sfx->get_zoom();
-    play::Box screen{0, 0, double(g->sfx->width * zoom), double(g->sfx->height * zoom)};
+    if (shown) hand = inWindow(*button, *pad.s2d);
+    auto* e = h3d::Engine::CURRENT.get();
+    play::Box screen{0, 0, double(e ? e->width : 0), double(e ? e->height : 0)};
     std::string out;
     for (const char* kind : {"Machinist", "Apprentice"})
-        for (auto& e : g->entities)
-            if (e->isKind(ent::EntityKind::ENpc) && e->kind.name == rt::String(kind) && e->sprite && e->sprite->anim) {
-                play::Box b = play::onScreen(*e->sprite->anim, zoom);
+        for (auto& c : g->entities)
+            if (c->isKind(ent::EntityKind::ENpc) && c->kind.name == rt::String(kind) && c->sprite && c->sprite->anim) {
+                play::Box b = inWindow(*c->sprite->anim, *g->sfx);
                 bool in = b.x0 >= screen.x0 && b.y0 >= screen.y0 && b.x1 <= screen.x1 && b.y1 <= screen.y1;
                 out += std::string(kind) + (in ? " seen" : " off") + (shown && b.meets(hand) ? " under the hand" : "") + "; ";
             }

@@ -467,7 +467,10 @@ TEST(PlayTestAdventure, TheEndingFromItsChapterEndsOnTheTitleWithEveryCaption) {
     ASSERT_GT(show, 0) << r.text();
     ASSERT_GT(title, show) << where.back();
     // The title from then on: no game again.
-    for (int f = title; f < N; f++) EXPECT_EQ(where[size_t(f)], "title") << "at frame " << f;
+    int again = -1;
+    for (int f = title; f < N && again < 0; f++)
+        if (where[size_t(f)] != "title") again = f;
+    EXPECT_EQ(again, -1) << "the title gave way to " << where[size_t(std::max(again, 0))] << " at frame " << again;
     // Each scene's captions, whole and full, in order.
     std::map<std::string, std::vector<std::string>> shown;
     for (int f = show; f < title; f++) {

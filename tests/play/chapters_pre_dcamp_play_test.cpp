@@ -1084,16 +1084,19 @@ TEST(PlayTestAdventureChapters, Col) {
     // Vadid's life shows only once the duel has begun (as the hero steps into the arena's middle),
     // and Deza is in the party until its end.
     bool barSeen = false;
+    int barEarly = -1, dezaGone = -1;
     for (size_t f = 0; f < bet.size(); f++) {
         bool duel = bet[f].find(" duel") != std::string::npos;
         if (bet[f].find(" bar") != std::string::npos) {
-            EXPECT_TRUE(duel) << "the boss bar shows before the duel, at frame " << f << " (leg " << leg[f] << ")";
+            if (!duel && barEarly < 0) barEarly = int(f);
             barSeen = barSeen || leg[f] == std::to_string(FIGHT);
         }
-        if (bet[f].find(" named") == std::string::npos && bet[f] != "-") {
-            EXPECT_NE(bet[f].find(" deza"), std::string::npos) << "Deza gone before the duel's end, at frame " << f;
-        }
+        if (bet[f].find(" named") == std::string::npos && bet[f] != "-" && bet[f].find(" deza") == std::string::npos &&
+            dezaGone < 0)
+            dezaGone = int(f);
     }
+    EXPECT_EQ(barEarly, -1) << "the boss bar shows before the duel (leg " << leg[size_t(std::max(barEarly, 0))] << ")";
+    EXPECT_EQ(dezaGone, -1) << "Deza gone before the duel's end";
     EXPECT_TRUE(barSeen) << "no boss bar during the duel";
     // Once the duel is won, Deza gone and the bet paid: 20 gold more than when Vadid was named
     // (the duel's blows may have brought drops of their own before).
