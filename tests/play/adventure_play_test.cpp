@@ -167,7 +167,7 @@ TEST(PlayTestAdventure, NewGamePlaysTheIntroThenTheYardSceneAndWakesUpInTheHouse
     // Each line read by a tap on the box: a tap shows a page whole, the next closes it.
     for (int f = MENU + 4100; f < frames - 10; f += 30) s.fingerDown(f, 0.5f, 0.85f).fingerUp(f + 3, 0.5f, 0.85f);
     s.screenshot(MENU + 800, "forest").screenshot(MENU + 2700, "armies").screenshot(MENU + 4640, "statue");
-    s.screenshot(MENU + 5100, "ferro").screenshot(MENU + 5220, "lina");
+    s.screenshot(MENU + 5050, "ferro").screenshot(MENU + 5130, "lina");
     auto r = play::play(s);
     auto& level = r.watches["level"];
     ASSERT_EQ(level.size(), size_t(frames)) << r.text();

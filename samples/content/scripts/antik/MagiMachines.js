@@ -61,9 +61,7 @@ function rtc_pre(first) {
 	async(linaComes());
 	ferro.moveTo(hero.x - 1.2, hero.y);
 	ferro.lookRight();
-	hero.lookLeft();
 	ferro.talk("Careful with that lever, the time machine is still warm!");
-	hero.lookRight();
 	lina.talk("Too late... it's glowing!");
 	hero.talk("What is happening?!");
 	wait(0.5);
