@@ -862,7 +862,7 @@ TEST(PlayTestAdventure, ANewPlayerArrivesInThePassWithAMomentToActAndWalksOn) {
 
 // The story's first chapters by keys alone, as a player first meets the game on a fresh profile:
 // the title's logos, "New game", the empty first slot and the first mode; the yard's cutscene
-// read; woken in the house, Deza's sword and key taken; out of the door into the first village,
+// read (its intro slideshow closed once it shows); woken in the house, Deza's sword and key taken; out of the door into the first village,
 // its old stone leant on and east to the forest; the plate in the glade, the time pad into the
 // past, where the first step west from the pad meets the fallen trunk before Deza has joined ("Too
 // heavy for one"); Deza woken by the road and her lines read; then back east, where the two of
