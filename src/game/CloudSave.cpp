@@ -83,6 +83,9 @@ void CloudSave::save(const rt::String& key, const rt::Ref<State>& state) {
     // the key encoding switched on and fail.
     if (!initialiazed) init();
     int32_t idx = state->saveIndex.value_or(0);
+    // A slot saved now holds a game: the title's "Load game" offers it, as it offers one read from
+    // a slot file.
+    if (state->saveIndex && *state->saveIndex >= 0) _hasSave = true;
     if (idx >= 0 && size_t(idx) < saves.size()) {
         saves[size_t(idx)].state = state;
     } else if (idx >= 0 && idx < SLOTS) {

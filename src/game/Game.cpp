@@ -206,6 +206,12 @@ void Game::gotoTitle(bool skipLogo) {
         0);
 }
 
+void Game::gotoPlayersTitle(bool skipLogo) {
+    ui::Title::quickStart.reset();
+    ui::Title::quickState = nullptr;
+    gotoTitle(skipLogo);
+}
+
 void Game::startGame(rt::Ref<State> s) {
     game_object::titleApp = nullptr;
     inst = rt::create<Game>(s);

@@ -140,9 +140,13 @@ public:
     // whose failures name themselves), so that a damaged one is reported by name.
     static inline rt::String startReading;
     static void startGame(rt::Ref<State> s);
-    // Back to the title from play (the script's gotoTitleScreen with the logos, the pause menu's
-    // settings page without): the game is disposed and a title opens, on the next turn of the loop.
+    // Back to the title from play, with or without its logos: the game is disposed and a title
+    // opens, on the next turn of the loop (a quick start set then hands its game over again).
     static void gotoTitle(bool skipLogo);
+    // The player's way back to the title (the story's end, the pause menu's "Back to the title"):
+    // the title that opens is the player's, so a quick start the program began with (--chapter,
+    // --level) is over and does not start that game again.
+    static void gotoPlayersTitle(bool skipLogo);
     static void logError(const rt::Value& v);
 
     void construct(rt::Ref<State> s);

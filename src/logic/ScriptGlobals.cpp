@@ -165,6 +165,7 @@ const ScriptGlobals::Entry kOps[] = {
     {"a_announce", &ScriptGlobals::a_announce},
     {"a_waitInput", &ScriptGlobals::a_waitInput},
     {"removeBossBar", &ScriptGlobals::removeBossBar},
+    {"showBossBar", &ScriptGlobals::showBossBar},
     {"setTutoMode", &ScriptGlobals::setTutoMode},
     {"alert", &ScriptGlobals::alert},
     {"alertStop", &ScriptGlobals::alertStop},

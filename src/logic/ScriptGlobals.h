@@ -217,6 +217,7 @@ public:
     rt::Value a_announce(Args a);
     rt::Value a_waitInput(Args a);
     rt::Value removeBossBar(Args a);
+    rt::Value showBossBar(Args a);
     rt::Value setTutoMode(Args a);
 
     // Staged effects that run by themselves once started: the alarm, the laboratory's blinking

@@ -2,11 +2,13 @@
 // answer at once, with no window and no sound; otherwise the rules service opens the HUD's
 // windows (speech box, question, item choice, shop).
 #include "cdb/Index.h"
+#include "ent/Entity.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "logic/ScriptApi.h"
+#include "logic/ScriptEntity.h"
 #include "logic/ScriptGlobals.h"
 #include "rt/Array.h"
 #include "game/Input.h"
@@ -111,6 +113,15 @@ Value ScriptGlobals::a_waitInput(Args a) {
 
 Value ScriptGlobals::removeBossBar(Args) {
     if (game && game->ui) game->ui->removeBossBar();
+    return Value();
+}
+
+// The boss life bar of a monster the script names, as a boss's arrival shows it: a level whose
+// boss waits before its fight hides the bar at first and shows it when the fight begins.
+Value ScriptGlobals::showBossBar(Args a) {
+    auto h = script_api::arg(a, 0).as<ScriptEntity>();
+    if (!h || !h->e || h->e->kind.tag != ent::EntityKind::EMob) rt::throwError("showBossBar: not a monster");
+    if (game && game->ui) game->ui->initBossLife(h->e);
     return Value();
 }
 

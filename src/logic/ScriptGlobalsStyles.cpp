@@ -187,9 +187,9 @@ Value ScriptGlobals::a_startStreetFighter(Args a) {
     return Value();
 }
 
-// The title, with its logos: the game in progress is disposed first.
+// The player's title, with its logos: the game in progress is disposed first.
 Value ScriptGlobals::gotoTitleScreen(Args) {
-    Game::gotoTitle(false);
+    Game::gotoPlayersTitle(false);
     return Value();
 }
 

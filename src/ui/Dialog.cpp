@@ -282,7 +282,10 @@ void Dialog::construct(const rt::String& text0, rt::Callback<void()> end, rt::Re
         auto tag = rt::create<h2d::Bitmap>(tagTile, cont);
         tag->setPos(left ? 1 : WIDTH - tagTile->width - 1, HEIGHT - (tagTile->height >> 1));
         auto name = hud->getText(speaker.name.isNull() ? rt::String("???") : speaker.name, tag);
-        name->setPos((tagTile->width - name->get_textWidth()) * 0.5, latin ? 3 : -3);
+        // A name longer than the plate (a name the player chose) is narrowed to fit inside its rim.
+        double room = tagTile->width - 6, wide = name->get_textWidth();
+        if (wide > room) name->set_scaleX(room / wide);
+        name->setPos((tagTile->width - wide * name->scaleX) * 0.5, latin ? 3 : -3);
     } else if (!speaker.name.isNull()) {
         text = trim(text.isNull() ? rt::String("NULL") : text);
         if (text.startsWith(rt::String("#"))) text = text.substr(1);

@@ -117,6 +117,8 @@ private:
     int32_t caption_ = 0;
     rt::Ref<h2d::Tile> starTiles_[2];
     rt::Ref<h2d::Bitmap> bitmap(const char* path);
+    // A white bitmap that covers the whole window in the slideshow's scaled scene.
+    rt::Ref<h2d::Bitmap> whiteScreen();
     void clearRoot();
     int winW() const;
     int winH() const;

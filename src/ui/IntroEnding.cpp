@@ -40,6 +40,13 @@ rt::Ref<hxd::res::Sound> sound(const char* path) {
 }  // namespace intro_ending
 
 
+// The scene is scaled to the window: a bitmap as large as the window is the window's size in the
+// scene's own units, which the fitting gives.
+rt::Ref<h2d::Bitmap> Intro::whiteScreen() {
+    Fit f = fitFor(winW(), winH());
+    return rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xFFFFFF, std::max(1, f.w), std::max(1, f.h)));
+}
+
 void Intro::endText() {
     rt::String t;
     if (!endTexts.empty()) {
@@ -74,7 +81,7 @@ void Intro::initEnd() {
         bitmap("ui/ending/01/background.jpg");
         auto portrait = bitmap("ui/ending/01/ceres1a.png");
         center(false);
-        auto cover = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xFFFFFF, std::max(1, s2d->width), std::max(1, s2d->height)));
+        auto cover = whiteScreen();
         s2d->add(cover, 100);
         setStarsFx(0);
         everyFrame([self, cover, portrait, floating](double dt) {
@@ -205,8 +212,7 @@ void Intro::initEnd() {
             self->at(15, [self, fadeOut] {
                 *fadeOut = true;
                 self->step++;
-                auto white = rt::create<h2d::Bitmap>(
-                    h2d::Tile::fromColor(0xFFFFFF, std::max(1, self->s2d->width), std::max(1, self->s2d->height)));
+                auto white = self->whiteScreen();
                 white->alpha = 0;
                 self->s2d->add(white, 10);
                 self->everyFrame([self, white](double dt) {

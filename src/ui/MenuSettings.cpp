@@ -108,7 +108,7 @@ void MenuSettings::show() {
                 return;
             }
             // The game in progress goes as it stands; its last save is what the title offers.
-            Game::gotoTitle(true);
+            Game::gotoPlayersTitle(true);
         });
     };
     select = rt::create<SelectMenu>(195, 70, std::pair<int32_t, int32_t>(195, 70), std::move(cs));

@@ -30,6 +30,18 @@ TEST_F(StateTest, SlotsWithoutFiles) {
     EXPECT_TRUE(CloudSave::hasSave());
 }
 
+// A run that began with no slot file: a state saved into a slot holds a game from then on, as one
+// read from a file does (the title's "Load game" is offered for it); one without a slot does not.
+TEST_F(StateTest, ASaveMadeInTheRunCountsAsASave) {
+    EXPECT_FALSE(CloudSave::hasSave());
+    Ref<State> slotless = rt::create<State>();
+    CloudSave::save(State::SAVE_NAME + String("0"), slotless);
+    EXPECT_FALSE(CloudSave::hasSave());
+    ASSERT_TRUE(State::saveGame(slotState(1, 2, 0, 30)));
+    EXPECT_TRUE(CloudSave::hasSave());
+    EXPECT_EQ(CloudSave::load(1)->playTime, 30);
+}
+
 TEST_F(StateTest, CloudMergeRule) {
     struct Case {
         int level, xp;

@@ -1,6 +1,7 @@
 // Play-tests of the sample adventure in the real program, started as a player starts it: a new game
-// from the title plays the opening cutscene and wakes up in the hero's house; the first village is
-// walked through to the forest; a chapter of each style loads from a slot through the title and
+// from the title plays the intro slideshow and the opening cutscene and wakes up in the hero's
+// house; a run that began with no save finds its save in "Load game" after "Back to the title"; the
+// first village is walked through to the forest; a chapter of each style loads from a slot through the title and
 // stands 600 frames of random input; a save reloads in a new process; the live objects come back
 // to their count after title, game, title, game.
 #include <SDL.h>
@@ -15,26 +16,38 @@
 
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
 #include "ent/MonsterSlot.h"
+#include "ent/active/Active.h"
 #include "ent/z/Hero.h"
 #include "ent/z/Mob.h"
-#include "ent/HeroApi.h"
-#include "ent/active/Active.h"
 #include "game/CloudSave.h"
 #include "game/Game.h"
+#include "game/Input.h"
 #include "game/Sprite.h"
 #include "game/State.h"
+#include "game/Texts.h"
+#include "h2d/Graphics.h"
+#include "h2d/HtmlText.h"
+#include "h2d/Scene.h"
 #include "h2d/Text.h"
+#include "h3d/Engine.h"
 #include "hxd/Save.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
-#include "ui/UI.h"
+#include "map/fx/Scene.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
+#include "play/screen_box.h"
+#include "play/style_watch.h"
+#include "rt/Array.h"
 #include "rt/Error.h"
 #include "rt/Map.h"
+#include "ui/Dialog.h"
+#include "ui/Intro.h"
 #include "ui/Title.h"
+#include "ui/UI.h"
 
 namespace adventure_play_test {
 
@@ -70,36 +83,213 @@ std::vector<std::string> errorsIn(const play::Report& r, int from, int to) {
 
 }  // namespace
 
-// New game from the title: the yard of MagiMachines, the opening cutscene (three lines, each closed
-// by confirm), then the time machine throws the hero into the present, in the house of the first
-// village, where Deza wakes him (three more lines) and the chapter's flag is set.
-TEST(PlayTestAdventure, NewGamePlaysTheOpeningCutsceneAndWakesUpInTheHouse) {
+namespace {
+
+ui::Intro* slideshow() { return style_watch::windowOf<ui::Intro>(); }
+
+// The intro's caption lines, "|"-separated, as the texts give them.
+std::string introLines() {
+    rt::Value lines = Texts::DATA ? Texts::DATA->get(rt::String("intro")) : rt::Value();
+    auto a = lines.as<rt::Array>();
+    std::string out;
+    for (int i = 0; a && i < a->length(); i++) out += (i ? "|" : "") + a->get(i).toString().utf8();
+    return out;
+}
+
+// A drawn sprite's rectangle in window pixels: its bounds in its scene, by the scene's scale to the
+// window (a 2D level's scene is a whole number of window pixels a unit only at some sizes).
+play::Box inWindow(h2d::Sprite& s, const h2d::Scene& scene) {
+    auto* e = h3d::Engine::CURRENT.get();
+    double kx = e && scene.width ? double(e->width) / scene.width : 1, ky = e && scene.height ? double(e->height) / scene.height : 1;
+    auto b = s.getBounds();
+    return {b->xMin * kx, b->yMin * ky, b->xMax * kx, b->yMax * ky};
+}
+
+// In the yard: for Old Ferro and Lina, whether their figures are in the view and whether the touch
+// pad's hand button lies over them; then whether the pad shows.
+std::string yardWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level || !g->sfx || !g->input || g->currentLevelId() != rt::String("MagiMachines")) return "-";
+    Input& pad = *g->input;
+    h2d::Sprite* button = pad.attackButton ? pad.attackButton->display.get() : nullptr;
+    bool shown = button && button->visible && button->parent && pad.s2d;
+    play::Box hand;
+    if (shown) hand = inWindow(*button, *pad.s2d);
+    auto* e = h3d::Engine::CURRENT.get();
+    play::Box screen{0, 0, double(e ? e->width : 0), double(e ? e->height : 0)};
+    std::string out;
+    for (const char* kind : {"Machinist", "Apprentice"})
+        for (auto& c : g->entities)
+            if (c->isKind(ent::EntityKind::ENpc) && c->kind.name == rt::String(kind) && c->sprite && c->sprite->anim) {
+                play::Box b = inWindow(*c->sprite->anim, *g->sfx);
+                bool in = b.x0 >= screen.x0 && b.y0 >= screen.y0 && b.x1 <= screen.x1 && b.y1 <= screen.y1;
+                out += std::string(kind) + (in ? " seen" : " off") + (shown && b.meets(hand) ? " under the hand" : "") + "; ";
+            }
+    return out + (shown ? "pad" : "no pad");
+}
+
+// The speaker of the open speech box: "<name>", with " portrait" when the box shows one.
+std::string speakerWatch() {
+    Game* g = Game::inst.get();
+    if (g && g->ui)
+        for (auto& w : g->ui->windows)
+            if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) return d->speaker.name.utf8() + (d->speaker.portrait ? " portrait" : "");
+    return "-";
+}
+
+}  // namespace
+
+// New game from the title, as a player first meets the game at 1280 x 720: the intro slideshow plays
+// first, its three scenes each typing its captions in the letterbox bar, every line of the texts'
+// "intro" group once and in order, until it ends by itself. Then the yard of MagiMachines and the
+// opening cutscene: Old Ferro comes down from the workshop and Lina over from the pond, one beside
+// the hero on each side, in the view, and each speaks with a portrait; the player, who taps the
+// screen (the mouse plays as a finger), sees the touch pad's hand button clear of both. The time
+// machine throws the hero into the present, in the house of the first village, where Deza wakes
+// him (three more lines) and the chapter's flag is set. The statue's scene slides its layers down
+// to the end: its sky still fills the band under the top bar, where nothing behind the slideshow
+// shows.
+TEST(PlayTestAdventure, NewGamePlaysTheIntroThenTheYardSceneAndWakesUpInTheHouse) {
     Scenario s;
-    const int frames = MENU + 600;
-    s.throughTitle().screen(480, 270).frames(frames).watch("level", levelWatch).watch("story", [] {
+    const int frames = MENU + 5800;
+    s.throughTitle().screen(1280, 720).frames(frames).watch("level", levelWatch).watch("story", [] {
         return std::string(seenCutscene("MagiMachines_pre") ? "pre " : "") +
                (levelFlag("FirstVillageInterior", "introDone") ? "introDone" : "");
     });
+    s.watch("slides", [] { return slideshow() ? std::to_string(slideshow()->step) : std::string("-"); });
+    s.watch("caption", [] { return slideshow() && slideshow()->curText ? slideshow()->curText->text.utf8() : std::string("-"); });
+    s.watch("lines", introLines).watch("yard", yardWatch).watch("speaker", speakerWatch);
     press(s, MENU + 5, SDLK_RETURN);   // New game
     press(s, MENU + 15, SDLK_RETURN);  // slot 0 (empty)
     press(s, MENU + 25, SDLK_RETURN);  // the first mode
-    // Each line read: a press shows a page whole, the next closes it.
-    for (int f = MENU + 90; f < frames - 10; f += 10) press(s, f, SDLK_RETURN);
+    // A finger on the screen while the slideshow plays (it reads no input): the touch pad shows.
+    s.fingerDown(MENU + 4000, 0.5f, 0.3f).fingerUp(MENU + 4004, 0.5f, 0.3f);
+    // Each line read by a tap on the box: a tap shows a page whole, the next closes it.
+    for (int f = MENU + 4100; f < frames - 10; f += 30) s.fingerDown(f, 0.5f, 0.85f).fingerUp(f + 3, 0.5f, 0.85f);
+    s.screenshot(MENU + 800, "forest").screenshot(MENU + 2700, "armies").screenshot(MENU + 4640, "statue");
+    s.screenshot(MENU + 5050, "ferro").screenshot(MENU + 5130, "lina");
     auto r = play::play(s);
     auto& level = r.watches["level"];
     ASSERT_EQ(level.size(), size_t(frames)) << r.text();
-    int inYard = -1, inHouse = -1;
+    int inYard = -1, inHouse = -1, shown = -1, ended = -1;
+    auto& slides = r.watches["slides"];
     for (int i = 0; i < frames; i++) {
-        if (inYard < 0 && level[i] == "MagiMachines 3") inYard = i;
-        if (inHouse < 0 && level[i] == "FirstVillageInterior 1") inHouse = i;
+        if (inYard < 0 && level[size_t(i)] == "MagiMachines 3") inYard = i;
+        if (inHouse < 0 && level[size_t(i)] == "FirstVillageInterior 1") inHouse = i;
+        if (shown < 0 && slides[size_t(i)] != "-") shown = i;
+        if (shown >= 0 && ended < 0 && slides[size_t(i)] == "-") ended = i;
     }
+    std::printf("yard at frame %d, slideshow %d to %d, house at frame %d\n", inYard, shown, ended, inHouse);
     ASSERT_GE(inYard, 0) << r.text();
     ASSERT_GT(inHouse, inYard) << r.text();
-    // The cutscene waits for its lines to be read: more than two presses in the yard.
-    EXPECT_GT(inHouse - inYard, 40);
-    EXPECT_EQ(r.watches["story"][inHouse], "pre ");
+    // The slideshow over the yard from its first frames, its scenes in order, and gone before the
+    // house.
+    ASSERT_GE(shown, inYard);
+    EXPECT_LE(shown, inYard + 10);
+    ASSERT_GT(ended, shown);
+    EXPECT_LT(ended, inHouse);
+    std::string scenes;
+    for (int i = shown; i < ended; i++)
+        if (scenes.empty() || scenes.back() != slides[size_t(i)][0]) scenes += slides[size_t(i)];
+    EXPECT_EQ(scenes, "123");
+    // Every caption typed whole, once, in order, by its scene: two lines a scene.
+    std::vector<std::string> typed;
+    std::string shownBy;
+    auto& caption = r.watches["caption"];
+    for (int i = shown + 1; i < ended; i++) {
+        const std::string& c = caption[size_t(i)];
+        if (c == caption[size_t(i) - 1] || c.empty() || c == "-") continue;
+        if (!typed.empty() && c.rfind(typed.back(), 0) == 0) typed.back() = c;
+        else typed.push_back(c), shownBy += slides[size_t(i)];
+    }
+    std::string want = r.watches["lines"][size_t(shown)], got;
+    for (auto& t : typed) got += (got.empty() ? "" : "|") + t;
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(shownBy, "112233");
+    // The yard's lines: Ferro's and Lina's each with a portrait, each speaker in the view and clear
+    // of the hand button, which shows.
+    std::string ferro, lina;
+    auto& speaker = r.watches["speaker"];
+    auto& yard = r.watches["yard"];
+    for (int i = ended; i < inHouse; i++) {
+        const std::string& who = speaker[size_t(i)];
+        if (who.rfind("Old Ferro", 0) == 0 && ferro.empty()) ferro = who + " | " + yard[size_t(i)];
+        if (who.rfind("Lina", 0) == 0 && lina.empty()) lina = who + " | " + yard[size_t(i)];
+    }
+    EXPECT_EQ(ferro, "Old Ferro portrait | Machinist seen; Apprentice seen; pad");
+    EXPECT_EQ(lina, "Lina portrait | Machinist seen; Apprentice seen; pad");
+    EXPECT_EQ(r.watches["story"][size_t(inHouse)], "pre ");
     EXPECT_EQ(r.watches["story"].back(), "pre introDone");
-    std::printf("yard at frame %d, house at frame %d\n", inYard, inHouse);
+    // The statue's scene near its end: under the top bar, on the left, the sky's blue, not the HUD's
+    // panel of the yard behind the slideshow.
+    for (auto& p : r.pictures)
+        if (p.label == "statue") {
+            EXPECT_EQ(slides[size_t(p.frame)], "3");
+            int barH = int(std::ceil((1080 - 865) * 0.5) * p.height / 1080.0);
+            for (int x : {20, 60, 120, 200})
+                EXPECT_TRUE(play::near(p.at(x, barH + 12), 0x304060FF, 16)) << x << ": " << std::hex << p.at(x, barH + 12);
+        }
+}
+
+namespace {
+
+// The title's main menu: "<entry>[ greyed]" for each entry, the selected one marked "*"; "-" when
+// no title shows, "game" while a game runs.
+std::string titleMenu() {
+    if (Game::inst) return "game";
+    ui::Title* t = ui::Title::current;
+    if (!t || !t->inMainMenu) return "-";
+    std::string out;
+    for (size_t i = 0; i < t->texts.size(); i++)
+        out += (i ? ", " : "") + std::string(int(i) == t->choice ? "*" : "") + t->texts[i].t->text.utf8() +
+               (t->texts[i].callb ? "" : " greyed");
+    return out;
+}
+
+}  // namespace
+
+// A run that began with no save: a new game in the empty first slot, whose hero walks over the
+// yard's checkpoint, which saves it. By keys, the pause menu, its settings page, "Back to the
+// title" and yes: the title comes back without its logos, its main menu offers "Load game" for the
+// save made in this run and selects it (it was greyed, as if the save were gone); confirm, the
+// slot, and the game goes on in the yard where the save left it.
+TEST(PlayTestAdventure, LoadGameAfterBackToTheTitleInARunThatBeganWithNoSave) {
+    constexpr int PAUSE = 80;
+    const int frames = PAUSE + 600;
+    Scenario s;
+    s.screen(480, 270).frames(frames).watch("level", levelWatch).watch("menu", titleMenu);
+    s.watch("slot", [] {
+        FILE* f = std::fopen(hxd::Save::savePath(State::slotPath(0)).utf8().c_str(), "rb");
+        if (f) std::fclose(f);
+        return std::string(f ? "saved" : "empty");
+    });
+    // From the new game's place, a step left and down the road onto the checkpoint (7, 11).
+    s.keyDown(10, SDLK_LEFT).keyUp(24, SDLK_LEFT).keyDown(26, SDLK_DOWN).keyUp(52, SDLK_DOWN);
+    s.call(PAUSE - 5, [] { Game::inst->state->menu = 0; });
+    press(s, PAUSE, SDLK_p);         // the pause menu, on its first page
+    press(s, PAUSE + 4, SDLK_LEFT);  // the settings page
+    for (int f : {PAUSE + 30, PAUSE + 34, PAUSE + 38}) press(s, f, SDLK_DOWN);  // its last line, "Back to the title"
+    press(s, PAUSE + 42, SDLK_RETURN);  // "Leave the game?"
+    for (int f : {PAUSE + 55, PAUSE + 65}) press(s, f, SDLK_RETURN);  // its line shown whole, then the answers
+    press(s, PAUSE + 85, SDLK_RETURN);  // yes, the answer offered first
+    press(s, PAUSE + 320, SDLK_RETURN);  // "Load game", selected
+    press(s, PAUSE + 330, SDLK_RETURN);  // slot 0
+    auto r = play::play(s);
+    auto& menu = r.watches["menu"];
+    auto& level = r.watches["level"];
+    ASSERT_EQ(menu.size(), size_t(frames)) << r.text();
+    EXPECT_EQ(r.watches["slot"][4], "empty");
+    EXPECT_EQ(r.watches["slot"][PAUSE - 1], "saved") << "the checkpoint saved nothing";
+    EXPECT_EQ(level[PAUSE - 1], "MagiMachines 3");
+    // The main menu back, with the save of this run to load.
+    std::string shown;
+    for (int f = PAUSE + 90; f < PAUSE + 320 && shown.empty(); f++)
+        if (menu[size_t(f)] != "-" && menu[size_t(f)] != "game") shown = menu[size_t(f)];
+    EXPECT_EQ(shown.rfind("New game, *Load game, Options", 0), 0u) << shown;
+    EXPECT_EQ(menu[PAUSE + 319], shown);
+    EXPECT_EQ(level.back(), "MagiMachines 3") << "the slot was not loaded";
+    EXPECT_EQ(menu.back(), "game");
+    std::printf("saved by frame %d; the main menu: %s\n", PAUSE - 1, shown.c_str());
 }
 
 namespace {

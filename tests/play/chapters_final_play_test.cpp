@@ -434,4 +434,76 @@ TEST(PlayTestAdventureChapters, End) {
     std::printf("end: village %d, slideshow %d, title %d\n", village, show, title);
 }
 
+// The ending as a player meets it at 1280 x 720 from `--chapter End` (the README's way to a step),
+// at the game's own pace: in the first village's square the credits roll, the bars close and the
+// ending slideshow plays its four scenes, each typing its captions, every one of the script's
+// seven texts shown whole ("Time runs on, as it should." on the closed-eyes portrait, "Until the
+// next journey." on the last). The white that opens the slideshow and the white-out that ends it
+// cover the whole window, and the game ends on the title, which stays: the chapter the program
+// began with is not started again (it was, with the credits and the slides, round and round).
+TEST(PlayTestAdventure, TheEndingFromItsChapterEndsOnTheTitleWithEveryCaption) {
+    Scenario s;
+    const int N = 4700;
+    s.frames(N).screen(1280, 720).option("--chapter").option("End");
+    s.watch("where", [] {
+        if (Game::inst && Game::inst->level) return chapters::levelWatch() + (slideshow() ? " slideshow" : "");
+        if (!Game::inst && ui::Title::current) return std::string("title");
+        return std::string("-");
+    });
+    s.watch("slides", [] { return slideshow() ? std::to_string(slideshow()->step) : std::string("-"); });
+    s.watch("caption", [] {
+        auto* i = slideshow();
+        if (!i || !i->curText) return std::string("-");
+        return i->curText->text.utf8() + (i->curText->alpha > 0.95 ? "" : " (faint)");
+    });
+    // The slideshow's first frames under its white, a caption of the last scene, the white-out.
+    s.screenshot(390, "white").screenshot(3100, "last").screenshot(4415, "white-out");
+    auto r = play::play(s);
+    auto& where = r.watches["where"];
+    auto& slides = r.watches["slides"];
+    auto& caption = r.watches["caption"];
+    ASSERT_EQ(where.size(), size_t(N)) << r.text();
+    int show = firstFrame(where, "FirstVillage 1 slideshow"), title = firstFrame(where, "title");
+    ASSERT_GT(show, 0) << r.text();
+    ASSERT_GT(title, show) << where.back();
+    // The title from then on: no game again.
+    int again = -1;
+    for (int f = title; f < N && again < 0; f++)
+        if (where[size_t(f)] != "title") again = f;
+    EXPECT_EQ(again, -1) << "the title gave way to " << where[size_t(std::max(again, 0))] << " at frame " << again;
+    // Each scene's captions, whole and full, in order.
+    std::map<std::string, std::vector<std::string>> shown;
+    for (int f = show; f < title; f++) {
+        const std::string& c = caption[size_t(f)];
+        if (c == "-" || c.empty() || c.find(" (faint)") != std::string::npos) continue;
+        auto& seen = shown[slides[size_t(f)]];
+        if (!seen.empty() && c.rfind(seen.back(), 0) == 0) seen.back() = c;
+        else if (seen.empty() || seen.back() != c) seen.push_back(c);
+    }
+    EXPECT_EQ(shown["1"], (std::vector<std::string>{"The machines are quiet and the village sleeps.", "The sword is back in its place."}));
+    EXPECT_EQ(shown["2"], (std::vector<std::string>{"The allies went home.", "The rift is closed."}));
+    EXPECT_EQ(shown["3"], (std::vector<std::string>{"Time runs on, as it should."}));
+    EXPECT_EQ(shown["4"], (std::vector<std::string>{"Until the next journey."}));
+    // The whites over the whole window: every corner white.
+    auto white = [](uint32_t c) { return (c >> 24) > 0xE8 && (c >> 16 & 255) > 0xE8 && (c >> 8 & 255) > 0xE8; };
+    ASSERT_EQ(r.pictures.size(), 3u);
+    for (auto& p : r.pictures) {
+        if (p.label == "last") {
+            EXPECT_EQ(slides[size_t(p.frame)], "4");
+            EXPECT_EQ(caption[size_t(p.frame)], "Until the next journey.");
+            // Its letters in the bottom bar.
+            int lit = 0;
+            for (int y = p.height * 91 / 100; y < p.height * 99 / 100; y++)
+                for (int x = 0; x < p.width; x++) lit += (p.at(x, y) >> 24) > 0x40;
+            EXPECT_GT(lit, 100) << "no caption in the bottom bar";
+            continue;
+        }
+        EXPECT_EQ(slides[size_t(p.frame)], p.label == "white" ? "1" : "5") << p.label;
+        for (auto [x, y] : {std::pair{2, 2}, std::pair{p.width - 3, 2}, std::pair{2, p.height - 3},
+                            std::pair{p.width - 3, p.height - 3}, std::pair{p.width / 2, p.height / 2}})
+            EXPECT_TRUE(white(p.at(x, y))) << p.label << " at " << x << "," << y << ": " << std::hex << p.at(x, y);
+    }
+    std::printf("ending: slideshow at frame %d, title at %d\n", show, title);
+}
+
 }  // namespace chapters_final_play_test

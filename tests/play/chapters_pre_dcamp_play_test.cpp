@@ -22,19 +22,25 @@
 #include "ent/p/Mob.h"
 #include "ent/z/Hero.h"
 #include "ent/z/Mob.h"
+#include "game/CloudSave.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "logic/Logic.h"
+#include "rt/Enum.h"
 #include "map/Level.h"
 #include "play/actives_play.h"
 #include "play/chapter_steps.h"
 #include "play/fight_watch.h"
 #include "play/harness.h"
 #include "play/hud_panels.h"
+#include "play/style_watch.h"
 #include "play/walk_arrow.h"
+#include "ui/Bar.h"
 #include "ui/Dialog.h"
+#include "ui/Intro.h"
 #include "ui/SelectMenu.h"
+#include "ui/Title.h"
 #include "ui/UI.h"
 
 namespace chapters_pre_dcamp {
@@ -191,6 +197,37 @@ Leg actTowards(Dir d) {
     return [press](int t) { return t <= 8 ? (press(t), false) : readWindows(t); };
 }
 
+bool levelIs(const char* level, int period);
+
+// The present forest's time pad, from its east side along its row onto it, as a player walks on
+// it: a blow on the way that knocks the hero off the row, or past the pad without its taking
+// him, sends him back to its east side to walk on again.
+Leg ontoTheTimePad() {
+    auto onRow = std::make_shared<bool>(false);
+    return [onRow](int t) {
+        if (levelIs("Forest", 0)) return true;
+        if (heroHeld()) {
+            holdDir(NONE);
+            tap(held.act, SDLK_g, t);
+            return false;
+        }
+        play::holdKey(held.act, false, SDLK_g);
+        if (!game() || !game()->hero || !inLevel("Forest")) {
+            holdDir(NONE);
+            return false;
+        }
+        if (*onRow && (std::abs(heroY() - 5.6) > 0.25 || heroX() < 18.6)) *onRow = false;
+        if (!*onRow) {
+            Dir d = walk_arrow::towards(20.5 - heroX(), 5.6 - heroY(), false, 0.15);
+            *onRow = d == NONE;
+            holdDir(d);
+            return false;
+        }
+        holdDir(LEFT);
+        return false;
+    };
+}
+
 // Reads windows until `done`.
 Leg readUntil(std::function<bool()> done) {
     return [done](int t) {
@@ -200,6 +237,18 @@ Leg readUntil(std::function<bool()> done) {
     };
 }
 
+// The intro slideshow that opens a new game's cutscene reads no key and runs over a minute by its
+// own clock (PlayTestAdventure.NewGamePlaysTheIntroThenTheYardSceneAndWakesUpInTheHouse watches it
+// whole): a case of the story beyond it closes it once it shows, and the cutscene goes on.
+Leg pastTheIntro() {
+    return [](int) {
+        if (auto* i = style_watch::windowOf<ui::Intro>()) {
+            i->dispose();
+            return true;
+        }
+        return inLevel("FirstVillageInterior");
+    };
+}
 
 bool levelFlag(const char* level, const char* flag) {
     Game* g = game();
@@ -331,11 +380,13 @@ void expectReached(const Outcome& o, int frames) {
 
 }  // namespace
 
-// A new game's state: the yard of the workshop, where the opening cutscene plays by itself; its
-// lines read, the machine throws the hero into the house of the present.
+// A new game's state: the yard of the workshop, where the opening cutscene plays by itself (the
+// intro slideshow first, closed here); its lines read, the machine throws the hero into the house
+// of the present.
 TEST(PlayTestAdventureChapters, Pre) {
-    const int frames = 500;
-    auto o = playStep(Step::Pre, Step::Intro, frames, {readUntil([] { return levelIs("FirstVillageInterior", 1); })});
+    const int frames = 800;
+    auto o = playStep(Step::Pre, Step::Intro, frames,
+                      {pastTheIntro(), readUntil([] { return levelIs("FirstVillageInterior", 1); })});
     expectReached(o, frames);
 }
 
@@ -383,6 +434,235 @@ TEST(PlayTestAdventure, TheHouseDoorWaitsForTheSword) {
         called = sword[f] == "-" && level[f] == "FirstVillageInterior 1" && hero[f].find("held") != std::string::npos &&
                  hero[f].rfind("14.", 0) == 0;
     EXPECT_TRUE(called) << "no call at the door";
+}
+
+namespace {
+
+// The text of the speech box open now, or "".
+std::string dialogText() {
+    if (Game* g = game(); g && g->ui)
+        for (auto& w : g->ui->windows)
+            if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) return d->text.utf8();
+    return "";
+}
+
+// The character of that kind in the level: "x y", or "gone".
+std::string characterAt(const char* kind) {
+    if (Game* g = game(); g && g->level)
+        for (auto& e : g->entities)
+            if (e->isKind(ent::EntityKind::ENpc) && e->kind.name == rt::String(kind) && !e->isRemoved()) {
+                char b[48];
+                std::snprintf(b, sizeof b, "%.2f %.2f", e->sprite->x, e->sprite->y);
+                return b;
+            }
+    return "gone";
+}
+
+}  // namespace
+
+// Deza's sword and key taken, she is spoken to again: "Shall we go to the village?" answered yes,
+// "Then follow me, the door is south.", and she leads the way: round her table and across the room
+// to the door south, out through it ahead of the hero, who follows her out into the village.
+TEST(PlayTestAdventure, DezaLeadsTheWayToTheDoorSouth) {
+    const int frames = 1500;
+    constexpr size_t LEADS = 2;  // the leg of the second talk, through her walk out
+    auto o = playStep(Step::Start, Step::Village, frames,
+                      {walkTo(16.5, 7.6), actTowards(RIGHT), actTowards(RIGHT), walkTo(14.5, 11.6),
+                       walkUntil(DOWN, [] { return inLevel("FirstVillage"); })},
+                      [](Scenario& s) {
+                          s.watch("deza", [] { return inLevel("FirstVillageInterior") ? characterAt("Deza") : std::string("-"); });
+                          s.watch("text", dialogText);
+                      });
+    expectReached(o, frames);
+    auto& deza = o.report.watches["deza"];
+    auto& leg = o.report.watches["leg"];
+    auto& text = o.report.watches["text"];
+    bool said = false, byTheDoor = false, gone = false;
+    std::string start, trace;
+    for (size_t f = 0; f < deza.size(); f++) {
+        if (leg[f] != std::to_string(LEADS)) continue;
+        said = said || text[f] == "Then follow me, the door is south.";
+        double x = 0, y = 0;
+        if (std::sscanf(deza[f].c_str(), "%lf %lf", &x, &y) == 2) {
+            if (start.empty()) start = deza[f];
+            // Her feet in the doorway's cell, below the room's last row.
+            byTheDoor = byTheDoor || (std::abs(x - 14.5) < 0.3 && y > 12.2);
+            if (f % 20 == 0) trace += deza[f] + "; ";
+        }
+        gone = gone || (byTheDoor && deza[f] == "gone");
+    }
+    EXPECT_TRUE(said) << "no \"follow me\"";
+    EXPECT_TRUE(byTheDoor) << "she did not walk to the door: from " << start << ": " << trace;
+    EXPECT_TRUE(gone) << "she did not go out ahead of the hero";
+}
+
+namespace {
+
+// The rift before the demons' camp, at the end of the world map's path south from the camp.
+constexpr double RIFT_X = 17.5;
+
+// One story state brought to the rift: walked there from where its step stands (the past forest
+// north to the world map, the ghost forest north to it), or placed at the camp beside it (a state
+// whose step stands far off the map: the rift's answer is what is tested, not the way back).
+struct RiftCase {
+    Step step;
+    bool opens;
+    std::vector<Leg> way;  // empty: placed at the camp
+};
+
+// On the world map, from where the hero came in: down a row off the road (a traveller stands on
+// it), east to the path's column and down it onto the rift.
+std::vector<Leg> toTheRift(double fromX) {
+    return {walkTo(fromX, 9.9), walkTo(RIFT_X, 9.9),
+            walkUntil(DOWN, [] { return !dialogText().empty() || !inLevel("WorldMap"); })};
+}
+
+}  // namespace
+
+// The rift before the demons' camp opens when the story has reached it. Every step of the way from
+// the past forest to the capital is brought to the rift by keys: the hero with Deza at the first
+// level, walked north out of the past forest onto the world map and down to the rift, as a new
+// player goes within a minute; then the pass, the jail, the arena, the sewers and the capital,
+// placed at the camp: each time the rift says it is shut ("The tear is shut ...") and the hero
+// stays on the map. From the ghost forest, the one way beyond the capital's north gate, the hero
+// walks out north onto the map and down to the rift, which throws him into the Foreland of the
+// futur. Each state is loaded by the title's "Load game", one after another in one run.
+TEST(PlayTestAdventure, TheRiftStaysShutUntilTheStoryHasComeThroughTheCapital) {
+    static const std::vector<RiftCase> cases = {
+        {Step::Forest2, false,
+         [] {
+             std::vector<Leg> w = {walkTo(11.0, 5.9), walkThrough(UP, 11.0, [] { return inLevel("WorldMap"); })};
+             for (auto& l : toTheRift(2.5)) w.push_back(l);
+             return w;
+         }()},
+        {Step::MPass, false, {}},
+        {Step::Jail, false, {}},
+        {Step::Col, false, {}},
+        {Step::Sewers, false, {}},
+        {Step::Capital, false, {}},
+        {Step::Ghost, true,
+         [] {
+             std::vector<Leg> w = {walkTo(10.5, 9.6), walkThrough(UP, 10.5, [] { return inLevel("WorldMap"); })};
+             for (auto& l : toTheRift(6.5)) w.push_back(l);
+             return w;
+         }()},
+    };
+    constexpr int HOLD = 60;  // frames the hero stays after the rift's answer, on the map or beyond
+    const int frames = 5000;
+    Scenario s;
+    s.frames(frames).screen(480, 270).watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    s.watch("text", dialogText);
+    // The case played now, and how far: "<case> load", "<case> walk" or "<case> answered".
+    static size_t at;
+    static int phase, since;
+    enum { LOADING, WALKING, ANSWERED, DONE };
+    s.watch("case", [] {
+        static const char* names[] = {"load", "walk", "answered", "done"};
+        return std::to_string(at) + " " + names[phase];
+    });
+    s.call(4, [] {
+        at = 0;
+        phase = LOADING;
+        since = 0;
+    });
+    for (int f = 5; f < frames; f++)
+        s.call(f, [] {
+            if (phase == DONE) {
+                // The quit a frame after the last case's watches.
+                if (++since == 2) {
+                    SDL_Event e{};
+                    e.type = SDL_QUIT;
+                    SDL_PushEvent(&e);
+                }
+                return;
+            }
+            const RiftCase& c = cases[at];
+            since++;
+            if (phase == LOADING) {
+                if (since == 1) {
+                    Step step = c.step;
+                    bool placed = c.way.empty();
+                    chapters::writeChapter(step, [placed](State& st) {
+                        if (!placed) return;
+                        st.currentLevel = rt::String("WorldMap");
+                        st.currentTime = 0;
+                        st.startAnchor = rt::String("demonCamp");
+                        st.heroX = -1;
+                    });
+                    CloudSave::reset();
+                    ui::Title::quickStart.reset();
+                    Game::gotoTitle(true);
+                } else if (since == 1 + chapters::LOAD) {
+                    rt::Ref<State> st = CloudSave::load(0);
+                    st->saveIndex = 0;
+                    ui::Title::current->startGame(st);
+                } else if (since > 1 + chapters::LOAD && game() && game()->level && game()->hero && !heroHeld()) {
+                    route = Route();
+                    route.legs = c.way.empty() ? std::vector<Leg>{walkUntil(DOWN, [] {
+                                                     return !dialogText().empty() || !inLevel("WorldMap");
+                                                 })}
+                                               : c.way;
+                    phase = WALKING;
+                    since = 0;
+                }
+                return;
+            }
+            if (phase == WALKING) {
+                pilot();
+                if (route.at >= route.legs.size()) phase = ANSWERED, since = 0;
+                else if (since > 1500) phase = ANSWERED, since = 0;  // lost on the way: the checks say so
+                return;
+            }
+            // The answer read, then a moment where it leaves him (beyond the rift, once there).
+            static int tapAt = 0;
+            if (heroHeld()) {
+                since = 0;
+                play::holdKey(held.act, tapAt++ % 8 < 3, SDLK_g);
+                return;
+            }
+            play::holdKey(held.act, false, SDLK_g);
+            if (since < HOLD || (c.opens && !inLevel("Foreland") && since < 10 * HOLD)) return;
+            releaseAll();
+            if (at + 1 < cases.size()) {
+                at++;
+                phase = LOADING;
+                since = 0;
+            } else {
+                phase = DONE;
+                since = 0;
+            }
+        });
+    auto r = play::run(s);
+    auto& cs = r.watches["case"];
+    auto& level = r.watches["level"];
+    auto& text = r.watches["text"];
+    auto& hero = r.watches["hero"];
+    ASSERT_FALSE(cs.empty()) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    for (size_t i = 0; i < cases.size(); i++) {
+        const RiftCase& c = cases[i];
+        SCOPED_TRACE(rt::toValue(c.step).toString().utf8());
+        std::string answer, end, trace;
+        bool onMap = false;
+        for (size_t f = 0; f < cs.size(); f++) {
+            if (cs[f].rfind(std::to_string(i) + " ", 0) != 0) continue;
+            if (cs[f].find(" load") != std::string::npos) continue;
+            onMap = onMap || level[f] == "WorldMap 0";
+            if (answer.empty() && !text[f].empty() && level[f] == "WorldMap 0") answer = text[f];
+            end = level[f];
+            if (f % 30 == 0) trace += level[f] + "@" + hero[f] + " ";
+        }
+        EXPECT_TRUE(onMap) << "never on the world map: " << trace;
+        if (c.opens) {
+            EXPECT_EQ(answer, "The air tears open... it pulls me in!") << trace;
+            EXPECT_EQ(end, "Foreland 2") << trace;
+        } else {
+            EXPECT_EQ(answer.rfind("The tear is shut.", 0), 0u) << answer << "\n" << trace;
+            EXPECT_EQ(end, "WorldMap 0") << "thrown through the rift: " << trace;
+        }
+        std::printf("%s: \"%s\", then %s\n", rt::toValue(c.step).toString().utf8().c_str(), answer.c_str(), end.c_str());
+    }
+    EXPECT_EQ(cs.back(), std::to_string(cases.size() - 1) + " done") << "the run ended at " << cs.back();
 }
 
 // The village: the old stone of the square leant on from below until it slides up, then east along
@@ -582,7 +862,7 @@ TEST(PlayTestAdventure, ANewPlayerArrivesInThePassWithAMomentToActAndWalksOn) {
 
 // The story's first chapters by keys alone, as a player first meets the game on a fresh profile:
 // the title's logos, "New game", the empty first slot and the first mode; the yard's cutscene
-// read; woken in the house, Deza's sword and key taken; out of the door into the first village,
+// read (its intro slideshow closed once it shows); woken in the house, Deza's sword and key taken; out of the door into the first village,
 // its old stone leant on and east to the forest; the plate in the glade, the time pad into the
 // past, where the first step west from the pad meets the fallen trunk before Deza has joined ("Too
 // heavy for one"); Deza woken by the road and her lines read; then back east, where the two of
@@ -610,7 +890,7 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheMountainPass) {
         };
         route = Route();
         route.legs = {// The yard and the house.
-                      readUntil([] { return levelIs("FirstVillageInterior", 1); }),
+                      pastTheIntro(), readUntil([] { return levelIs("FirstVillageInterior", 1); }),
                       readUntil([] { return !heroHeld() && calmFor >= 20; }),
                       walkTo(16.5, 7.6), actTowards(RIGHT), walkTo(14.5, 11.6),
                       walkUntil(DOWN, [] { return inLevel("FirstVillage"); }),
@@ -619,8 +899,7 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheMountainPass) {
                       walkUntil(RIGHT, [] { return inLevel("Forest"); }),
                       // The present forest: the plate, then onto the pad from its east side.
                       walkTo(10.5, 6.9), walkTo(10.5, 8.9), readUntil([] { return true; }), walkTo(16.5, 6.4, true),
-                      walkTo(20.5, 6.4), walkTo(20.5, 5.6), walkUntil(LEFT, [] { return levelIs("Forest", 0); }),
-                      readUntil([] { return !heroHeld(); }),
+                      ontoTheTimePad(), readUntil([] { return !heroHeld(); }),
                       // The past forest: west along the road past the trunk's spot to Deza.
                       walkTo(7.5, 6.9), walkTo(5.5, 6.9), walkTo(5.5, 5.6), actTowards(UP),
                       readUntil([] { return !heroHeld() && calmFor >= 20; }),
@@ -755,13 +1034,18 @@ TEST(PlayTestAdventureChapters, Jail) {
     EXPECT_EQ(o.report.watches["bars"].back(), "open");
 }
 
-// The arena: stepping into its middle starts the duel (the crowd learns the challenger's name); the
-// hero's sword wounds Vadid, who, a step before the east door, names himself, tells that the guards
-// took Deza to the capital, and opens the door down to the sewers.
+// The arena: the gambler's bet taken first ("Shall I bet on you?", yes), which is on the duel: it
+// opens nothing, and the east door stays shut to a hero who walks into it. Stepping into the
+// arena's middle starts the duel (the crowd learns the challenger's name), and Vadid's life shows
+// from then on, not before; the hero's sword wounds Vadid, who, a step before the east door, names
+// himself, tells that the guards took Deza to the capital (she leaves the party), and opens the
+// door down to the sewers; the gambler pays the bet's 20 gold once the duel is won.
 TEST(PlayTestAdventureChapters, Col) {
-    const int frames = 2400;
+    const int frames = 3000;
+    constexpr size_t AT_DOOR = 3, FIGHT = 5;  // the legs that push at the shut door and fight
     auto o = playStep(Step::Col, Step::Sewers, frames,
-                      {walkTo(9.5, 9.6, true),
+                      {walkTo(4.5, 3.7), actTowards(UP), walkTo(16.5, 6.9, true),
+                       walkUntil(RIGHT, [] { return route.t >= 60; }), walkTo(9.5, 9.6, true),
                        fight([] { return static_cast<ent::Entity*>(zMob("ZVadid")); },
                              [] { return levelFlag("Colosseum", "vadidBeaten"); }),
                        walkTo(16.5, 6.9, true), walkThrough(RIGHT, 6.9, [] { return inLevel("Sewers"); })},
@@ -773,8 +1057,61 @@ TEST(PlayTestAdventureChapters, Col) {
                               std::snprintf(b, sizeof b, "%.2f %.2f life %d", v->sprite->x, v->sprite->y, v->life);
                               return std::string(b);
                           });
+                          s.watch("bet", [] {
+                              Game* g = game();
+                              if (!g || !g->state || !inLevel("Colosseum")) return std::string("-");
+                              bool deza = false;
+                              for (auto& m : g->state->team) deza = deza || m.k == rt::String("Deza");
+                              bool bar = g->ui && g->ui->bossBar && g->ui->bossBar->visible && g->ui->bossBar->parent;
+                              return std::string(levelFlag("Colosseum", "bet") ? "bet" : "-") + " gold " +
+                                     std::to_string(g->gold()) + (deza ? " deza" : "") + (bar ? " bar" : "") +
+                                     (levelFlag("Colosseum", "fightAnnounced") ? " duel" : "") +
+                                     (levelFlag("Colosseum", "vadidNamed") ? " named" : "");
+                          });
                       });
     expectReached(o, frames);
+    auto& bet = o.report.watches["bet"];
+    auto& leg = o.report.watches["leg"];
+    auto& level = o.report.watches["level"];
+    // The bet taken, nothing paid yet; the east door shut while the hero pushes at it.
+    std::string atDoor;
+    for (size_t f = 0; f < leg.size(); f++)
+        if (leg[f] == std::to_string(AT_DOOR)) {
+            atDoor = bet[f];
+            EXPECT_EQ(level[f], "Colosseum 0") << "through the door before the duel, at frame " << f;
+        }
+    EXPECT_EQ(atDoor, "bet gold 200 deza") << "before the duel";
+    // Vadid's life shows only once the duel has begun (as the hero steps into the arena's middle),
+    // and Deza is in the party until its end.
+    bool barSeen = false;
+    int barEarly = -1, dezaGone = -1;
+    for (size_t f = 0; f < bet.size(); f++) {
+        bool duel = bet[f].find(" duel") != std::string::npos;
+        if (bet[f].find(" bar") != std::string::npos) {
+            if (!duel && barEarly < 0) barEarly = int(f);
+            barSeen = barSeen || leg[f] == std::to_string(FIGHT);
+        }
+        if (bet[f].find(" named") == std::string::npos && bet[f] != "-" && bet[f].find(" deza") == std::string::npos &&
+            dezaGone < 0)
+            dezaGone = int(f);
+    }
+    EXPECT_EQ(barEarly, -1) << "the boss bar shows before the duel (leg " << leg[size_t(std::max(barEarly, 0))] << ")";
+    EXPECT_EQ(dezaGone, -1) << "Deza gone before the duel's end";
+    EXPECT_TRUE(barSeen) << "no boss bar during the duel";
+    // Once the duel is won, Deza gone and the bet paid: 20 gold more than when Vadid was named
+    // (the duel's blows may have brought drops of their own before).
+    int named = -1, last = -1;
+    for (size_t f = 0; f < bet.size(); f++)
+        if (bet[f] != "-") {
+            if (named < 0 && bet[f].find(" named") != std::string::npos) named = int(f);
+            last = int(f);
+        }
+    ASSERT_GE(named, 0) << "Vadid never named himself";
+    auto goldAt = [&](int f) { return std::atoi(bet[size_t(f)].c_str() + bet[size_t(f)].find("gold ") + 5); };
+    EXPECT_EQ(bet[size_t(last)].find(" deza"), std::string::npos) << bet[size_t(last)];
+    EXPECT_EQ(goldAt(last) - goldAt(named), 20) << bet[size_t(named)] << " then " << bet[size_t(last)];
+    std::printf("at the door before the duel: %s; when Vadid was named: %s; leaving: %s\n", atDoor.c_str(),
+                bet[size_t(named)].c_str(), bet[size_t(last)].c_str());
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include "play/harness.h"
 #include "play/readme_table.h"
 #include "ui/Menu.h"
+#include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
 namespace readme_keys_play_test {
@@ -274,7 +275,12 @@ void approach(Scenario& s, int first, const std::vector<Approach>& list) {
             s.call(f, [taps] {
                 Game& g = *Game::inst;
                 bool held = !g.ui->windows.empty() || (g.heroApi && g.heroApi->isLocked());  // a line, or an item shown
-                if (taps->tick() && held) taps->tap(SDLK_RETURN);
+                // A question is answered no (Deza, asked to go to the village, would lead the way
+                // out of the house and be gone for the next approach).
+                bool asked = false;
+                for (auto& w : g.ui->windows)
+                    if (auto* l = dynamic_cast<ui::SelectMenu*>(w.get()); l && l->choices.size() == 2) asked = true;
+                if (taps->tick() && held) taps->tap(asked ? SDLK_BACKSPACE : SDLK_RETURN);
             });
     }
 }
@@ -312,13 +318,13 @@ std::string heroAt() {
 
 }  // namespace
 
-// README: "a character is spoken to from the tile before it, facing it". From each side of a
-// character, the hero walks up to it by the arrow, lets it go and presses confirm alone: the talk
-// begins. Deza in the hero's house from the three sides her table leaves; in the magus's
+// README: "a character is spoken to once the hero has walked up against it, facing it". From each
+// side of a character, the hero walks up to it by the arrow, lets it go and presses confirm alone:
+// the talk begins. Deza in the hero's house from the three sides her table leaves; in the magus's
 // hall Rariza from the four sides and the magus from the stage's front, below him; the gem quest's
 // Olaf from where the hero lands, half a tile right of him. (From below, once the arrow was let
 // go, confirm did nothing; nor did it at Olaf until a step left.)
-TEST(PlayTestReadme, ACharacterIsSpokenToFromTheTileBeforeItOnEverySide) {
+TEST(PlayTestReadme, ACharacterIsSpokenToOnceWalkedUpToOnEverySide) {
     const std::vector<Approach> deza = {
         {"Deza", "the left", -1.6, 0, play::HeldKeys::RIGHT, 600},  // the sword and the key handed over
         {"Deza", "above", 0, -1.6, play::HeldKeys::DOWN},

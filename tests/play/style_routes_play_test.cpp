@@ -163,7 +163,8 @@ bool levelFlag(const char* level, const char* flag) {
 }
 
 std::vector<Route> routes() {
-    // A character at tile (x, y) is spoken to from the middle of the tile before it, facing it.
+    // A character at tile (x, y) is spoken to from the middle of the tile before it: the arrow walks
+    // the hero up against it, facing it, and the key talks.
     return {
         // The styles that are their chapter's level.
         {"top-down, 2D", Step::Village, "the first village is one", {}, "FirstVillage top-down 2D", 20},

@@ -61,6 +61,12 @@ TEST(PlayTestWindows, MachinistSpeaksAndTheConfirmKeyClosesTheBox) {
                              if (!d) return std::string("-");
                              return d->text.utf8() + "|" + d->tf->text.utf8();
                          })
+                  .watch("speaker",
+                         [] {
+                             ui::Dialog* d = openBox();
+                             if (!d) return std::string("-");
+                             return d->speaker.name.utf8() + (d->speaker.portrait ? " with portrait" : "");
+                         })
                   .watch("place",
                          [] {
                              ui::Dialog* d = openBox();
@@ -75,11 +81,16 @@ TEST(PlayTestWindows, MachinistSpeaksAndTheConfirmKeyClosesTheBox) {
     ASSERT_TRUE(r.errors.empty()) << r.text();
     auto& box = r.watches["box"];
     ASSERT_EQ(box.size(), 260u) << r.text();
-    // Walking up the path reaches the greeting: the machinist's line, typed after his name.
+    // Walking up the path reaches the greeting: the machinist's line, typed beside his portrait
+    // over his name's plate.
     const std::string line = "Ah, there you are! The machines have been restless all morning.";
     EXPECT_EQ(box[140].substr(0, line.size() + 1), line + "|") << r.text();
-    EXPECT_EQ(box[140].substr(line.size() + 1, 11), "Old Ferro: ");
-    EXPECT_LT(box[140].size(), 2 * line.size() + 12);  // still typing before the first press
+    std::string typed = box[140].substr(line.size() + 1);
+    for (size_t b; (b = typed.find("<br/>")) != std::string::npos;) typed.erase(b, 5);  // the box's line breaks
+    EXPECT_FALSE(typed.empty());
+    EXPECT_EQ(line.substr(0, typed.size()), typed);
+    EXPECT_LT(typed.size(), line.size());  // still typing before the first press
+    EXPECT_EQ(r.watches["speaker"][140], "Old Ferro with portrait");
     // The first press: the page whole; the second: the box gone, the script waiting half a second.
     EXPECT_NE(box[155].find("morning."), std::string::npos) << box[155];
     EXPECT_EQ(box[165], "-");

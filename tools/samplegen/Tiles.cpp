@@ -474,6 +474,27 @@ void table(Canvas& c, Rect r, int rgb) {
     c.put(cx, int(by) - 3, opaque(0xFFF0A0));
 }
 
+// A tear in the air over its whole region, on a transparent tile: a slit of white light that
+// zigzags down the region, widest at its middle, rimmed in a bright shade of the colour and wrapped
+// in a glow of it that fades out round it; a few sparks of the colour float beside it.
+void rift(Canvas& c, Rect r, int rgb) {
+    for (int y = r.y; y < r.y + r.h; y++) {
+        double t = (y - r.y + 0.5) / r.h, bulge = std::sin(std::numbers::pi * t);
+        double half = 0.16 * r.w * bulge, glow = 1 + 0.3 * r.w * bulge;
+        double cx = r.x + r.w / 2.0 + 0.1 * r.w * std::sin(t * 11.0) * bulge;
+        for (int x = r.x; x < r.x + r.w; x++) {
+            double d = std::abs(x + 0.5 - cx) - half;  // pixels outside the slit's edge
+            if (d < -0.8) c.put(x, y, opaque(0xFBF0FF));
+            else if (d < 0.6) c.put(x, y, opaque(scaled(rgb, 1.35)));
+            else if (d < glow) c.put(x, y, (uint32_t(0xB0 * (1 - d / glow)) << 24) | uint32_t(rgb & 0xFFFFFF));
+        }
+    }
+    for (int k = 0; k < 4; k++) {
+        int x = r.x + int(noise(k, 1, rgb) % uint32_t(r.w)), y = r.y + int(noise(k, 2, rgb) % uint32_t(r.h));
+        if ((x - r.x) * 3 < r.w || (x - r.x) * 3 > 2 * r.w) c.put(x, y, opaque(scaled(rgb, 1.5)));
+    }
+}
+
 void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rect r, int rgb, int frame) {
     if (style == "speckle") speckle(c, r, rgb);
     else if (style == "floor") floorTiles(c, r, rgb);
@@ -501,6 +522,7 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
     else if (style == "flowers") flowers(c, r, rgb);
     else if (style == "log") fallenLog(c, r, rgb);
     else if (style == "table") table(c, r, rgb);
+    else if (style == "rift") rift(c, r, rgb);
     else if (style == "clear") return;  // transparent: a water layer's tile where there is no water
     else line.fail("unknown style '" + style + "'");
 }

@@ -52,12 +52,23 @@ function act_lever() {
 	}
 }
 
-// The opening cutscene of a new game, once: the machine goes off and throws the hero into the
-// present, where the story wakes up in the hero's house.
+// The opening cutscene of a new game, once: the intro slideshow tells the old legend, then in the
+// yard Old Ferro hurries down from the workshop and Lina comes over from the pond, one on each side
+// of the hero, as the machine goes off and throws him into the present, where the story wakes up
+// in the hero's house.
 function rtc_pre(first) {
+	playIntro();
+	async(linaComes());
+	ferro.moveTo(hero.x - 1.2, hero.y);
+	ferro.lookRight();
 	ferro.talk("Careful with that lever, the time machine is still warm!");
 	lina.talk("Too late... it's glowing!");
 	hero.talk("What is happening?!");
 	wait(0.5);
 	goto("FirstVillageInterior", null, "present");
+}
+
+function linaComes() {
+	lina.moveTo(hero.x + 1.3, hero.y);
+	lina.lookLeft();
 }

@@ -1,9 +1,12 @@
 // FirstVillageInterior, present period: the hero's house, where the story wakes up.
 
-// The door waits for grandfather's sword: without it the door's cell stays shut.
+// The door waits for grandfather's sword: without it the door's cell stays shut. Once Deza has gone
+// ahead to the village, she is no longer in the house.
 function init() {
 	if( !hasItem("Sword") )
 		setCollide(14, 12, 1, 1, "Full");
+	if( hasFlag("dezaAhead") )
+		deza.remove();
 }
 
 // Once, on the bed, after the opening cutscene.
@@ -27,10 +30,23 @@ function act_deza() {
 		getItem("VillageKey");
 		return;
 	}
-	if( this.ask("Shall we go to the village?") )
+	if( this.ask("Shall we go to the village?") ) {
 		this.talk("Then follow me, the door is south.");
-	else
+		leadToTheDoor(this);
+	} else
 		this.talk("Take your time, but the elder does not like to wait.");
+}
+
+// Deza leads the way: round her table on the side away from the hero, along the room's bottom to
+// the door south, and out through it ahead of him.
+function leadToTheDoor(d) {
+	if( hero.x < d.x - 0.5 )
+		d.movePath([{x: 19, y: 7}, {x: 19, y: 11}, {x: 14, y: 11}, {x: 14, y: 12}]);
+	else
+		d.movePath([{x: 16, y: 7}, {x: 16, y: 11}, {x: 14, y: 11}, {x: 14, y: 12}]);
+	d.fade();
+	setFlag("dezaAhead");
+	d.remove();
 }
 
 // Before the door without the sword, each time he comes: Deza calls the hero back to her.
