@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,8 +79,21 @@ std::optional<hmdsample::FigureBody> figureBody(const std::string& name) {
     return std::nullopt;
 }
 
+// The figure's motion by its name in a models line ("motion=NAME"), or none.
+std::optional<hmdsample::FigureMotion> motionNamed(const std::string& name) {
+    using M = hmdsample::FigureMotion;
+    const std::pair<const char*, M> motions[] = {
+        {"breath", M::Breath}, {"walk", M::Walk},   {"run", M::Run},     {"strike", M::Strike},     {"punch", M::Punch},
+        {"throw", M::Throw},   {"kick", M::Kick},   {"hurt", M::Hurt},   {"cheer", M::Cheer},       {"jump", M::Jump},
+        {"block", M::Block},   {"sweep", M::Sweep}, {"spin", M::Spin},   {"uppercut", M::Uppercut}, {"charge", M::Charge}};
+    for (auto& [n, m] : motions)
+        if (name == n) return m;
+    return std::nullopt;
+}
+
 // The figure's motion for an animation's name: a stride for a walk or a run (a dash is one), the
-// arms and legs in a blow, a hurt, a cheer, a jump or a guard, else a breath.
+// arms and legs in a blow (the versus spinning kick, uppercut and charge their own), a hurt, a
+// cheer, a jump or a guard, else a breath.
 hmdsample::FigureMotion motionOf(const std::string& name) {
     using M = hmdsample::FigureMotion;
     auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
@@ -87,8 +101,11 @@ hmdsample::FigureMotion motionOf(const std::string& name) {
     if (has("walk")) return M::Walk;
     if (has("hurt") || has("catched")) return M::Hurt;
     if (has("hadoken") || has("catch") || has("shockwave")) return M::Throw;
-    if (has("kick") || has("katkat")) return M::Kick;
-    if (has("punch") || has("shoryuken")) return M::Punch;
+    if (has("katkat")) return M::Spin;
+    if (has("kick")) return M::Kick;
+    if (has("shoryuken")) return M::Uppercut;
+    if (has("crusher")) return M::Charge;
+    if (has("punch")) return M::Punch;
     if (has("attack") || has("super")) return M::Strike;
     if (has("cheer") || has("levelup") || has("victory") || has("getItem")) return M::Cheer;
     if (has("jump")) return M::Jump;
@@ -492,14 +509,43 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*m)));
                 writeOutput(outDir, folder + "emblem.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0xE0C040, 0x806020)));
             } else if (w[1] == "anim") {
-                if (w.size() < 4) line.fail("expected: PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe]");
-                // "pose=guard" (a battle stance) or "pose=sheathe" (the sword put away) in place of the motion the name gives.
+                const char* usage = "expected: PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe] [motion=NAME] "
+                                    "[strike=lhand|rhand|lfoot|rfoot] [ahead=TILES] [up=TILES] [span=FROM-TO]";
+                if (w.size() < 4) line.fail(usage);
+                // "pose=guard" (a battle stance) or "pose=sheathe" (the sword put away), or
+                // "motion=NAME", in place of the motion the name gives; a versus blow's swing: the
+                // limb that strikes, where the match tests it from that limb's bone, and the part
+                // of its motion the animation plays (hmdsample::FigureSwing).
                 std::string pose;
-                if (w.back().rfind("pose=", 0) == 0) {
-                    pose = w.back().substr(5);
-                    if (pose != "guard" && pose != "sheathe") line.fail("expected: pose=guard or pose=sheathe, not \"" + w.back() + "\"");
+                std::optional<hmdsample::FigureMotion> named;
+                hmdsample::FigureSwing swing;
+                while (w.size() > 4 && w.back().find('=') != std::string::npos) {
+                    std::string o = w.back(), key = o.substr(0, o.find('=')), val = o.substr(o.find('=') + 1);
                     w.pop_back();
+                    auto number = [&](const std::string& v) {
+                        char* stop = nullptr;
+                        double x = std::strtod(v.c_str(), &stop);
+                        if (v.empty() || *stop || !(std::abs(x) <= 10)) line.fail(std::string(usage) + ", not \"" + o + "\"");
+                        return x;
+                    };
+                    if (key == "pose" && (val == "guard" || val == "sheathe")) {
+                        pose = val;
+                    } else if (key == "motion" && models_detail::motionNamed(val)) {
+                        named = models_detail::motionNamed(val);
+                    } else if (key == "strike" && (val == "lhand" || val == "rhand" || val == "lfoot" || val == "rfoot")) {
+                        using L = hmdsample::FigureLimb;
+                        swing.strike = val == "lhand" ? L::LeftHand : val == "rhand" ? L::RightHand : val == "lfoot" ? L::LeftFoot : L::RightFoot;
+                    } else if (key == "ahead" || key == "up") {
+                        (key == "ahead" ? swing.ahead : swing.up) = number(val);
+                    } else if (key == "span" && val.find('-', 1) != std::string::npos) {
+                        size_t dash = val.find('-', 1);
+                        swing.from = number(val.substr(0, dash)), swing.to = number(val.substr(dash + 1));
+                        if (!(swing.from >= 0 && swing.from < swing.to && swing.to <= 1)) line.fail("a span runs from 0 to 1, not \"" + o + "\"");
+                    } else {
+                        line.fail(std::string(usage) + ", not \"" + o + "\"");
+                    }
                 }
+                if ((swing.ahead != 0 || swing.up != 0) && !swing.strike) line.fail("ahead= and up= need the striking limb (strike=)");
                 std::vector<std::pair<int, std::string>> events;
                 for (size_t i = 4; i < w.size(); i++) {
                     size_t colon = w[i].find(':');
@@ -507,9 +553,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     events.push_back({std::stoi(w[i].substr(0, colon)), w[i].substr(colon + 1)});
                 }
                 int frames = std::stoi(w[3]);
-                // Without a pose, the motion its name gives.
-                auto motion = models_detail::motionOf(w[2]);
-                auto anim = pose.empty() ? hmdsample::figureAnimation(w[2], frames, motion, events)
+                // Without a pose, the motion named or the one its name gives.
+                auto motion = named ? *named : models_detail::motionOf(w[2]);
+                auto anim = pose.empty() ? hmdsample::figureAnimation(w[2], frames, motion, events, swing)
                                          : hmdsample::figurePose(w[2], frames,
                                                                  pose == "guard" ? hmdsample::FigurePose::Guard : hmdsample::FigurePose::Sheathe,
                                                                  events);
