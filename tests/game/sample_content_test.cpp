@@ -1000,13 +1000,13 @@ TEST_F(SampleContent, TheFiguresLimbsMoveInWalksBlowsThrowsAndHurts) {
     }
 }
 
-// A versus blow is tested where its fist or foot is drawn. Over every frame of each swing the point
-// the match tests (the blow's bone, moved ahead and up as the match moves it) lies within a tenth
-// of a tile of the middle of the striking hand or foot as the skin draws it (the mean of that
-// hand's or foot's corners, each carried by its limb's joint); a swing that starts the blow starts
-// with that point by the body, and at its farthest it reaches the other fighter standing against
-// this one (his body's front: the opponent's 0.7 ahead of his middle, the hero's 0.45, the
-// bodies kept 1 apart).
+// A versus blow is tested where its fist or foot is drawn. Over every frame of each swing, each
+// fighter's swings played in turn, the point the match tests (the blow's bone, moved ahead and up
+// as the match moves it) lies within a tenth of a tile of the middle of the striking hand or foot
+// as the skin draws it (the mean of that hand's or foot's corners, each carried by its limb's
+// joint); a swing that starts the blow starts with that point by the body, and at its farthest it
+// reaches the other fighter standing against this one (his body's front: the opponent's 0.7 ahead
+// of his middle, the hero's 0.45, the bodies kept 1 apart).
 TEST_F(SampleContent, AVersusBlowIsTestedWhereItsFistOrFootIsDrawn) {
     struct Row {
         const char* fighter;  // folder under futur/chars
@@ -1064,12 +1064,14 @@ TEST_F(SampleContent, AVersusBlowIsTestedWhereItsFistOrFootIsDrawn) {
             std::memcpy(j, &f[11], 4);
             corners.push_back({{f[0], f[1], f[2]}, f[8] == 1 ? int(j[0]) : -1});
         }
+        // One figure plays the swings one after the other, as the match plays them: a joint that an
+        // animation leaves out keeps the pose the one before gave it.
+        auto obj = lib->makeObject();
+        auto* skin = dynamic_cast<h3d::scene::Skin*>(obj->getObjectByName(String("Body")).get());
+        ASSERT_TRUE(skin);
         for (auto& r : rows) {
             if (std::string(r.fighter) != fighter) continue;
             SCOPED_TRACE(std::string(fighter) + " " + r.anim);
-            auto obj = lib->makeObject();
-            auto* skin = dynamic_cast<h3d::scene::Skin*>(obj->getObjectByName(String("Body")).get());
-            ASSERT_TRUE(skin);
             auto node = obj->getObjectByName(String(r.bone));
             auto* bone = dynamic_cast<h3d::scene::Joint*>(node.get());
             ASSERT_TRUE(bone) << r.bone;
@@ -1117,8 +1119,8 @@ TEST_F(SampleContent, AVersusBlowIsTestedWhereItsFistOrFootIsDrawn) {
                 EXPECT_LT(first, 0.25) << "the blow is tested ahead of the body from its first frame";
             }
             EXPECT_GE(farthest, r.reach) << "the blow never reaches the other fighter's body";
-            obj->dispose();
         }
+        obj->dispose();
     }
 }
 

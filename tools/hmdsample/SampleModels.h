@@ -69,10 +69,13 @@ enum class FigureMotion { Breath, Walk, Run, Strike, Punch, Throw, Kick, Hurt, C
 // that bone as much short of the fist's or foot's middle, so that the point tested is the one
 // drawn.
 enum class FigureLimb { LeftHand, RightHand, LeftFoot, RightFoot };
+// A fighter's animation (`fighterBones`) keys all four striking bones, the others at their
+// places: a joint that an animation leaves out keeps the pose the one before gave it.
 struct FigureSwing {
     double from = 0, to = 1;
     std::optional<FigureLimb> strike;
     double ahead = 0, up = 0;
+    bool fighterBones = false;
 };
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, FigureMotion motion,
                                              const std::vector<std::pair<int, std::string>>& events,

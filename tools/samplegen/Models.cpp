@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -325,6 +326,9 @@ uint32_t colourWord(const Line& line, const std::string& w) {
 }  // namespace models_detail
 
 void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
+    // The folders of the versus fighters' models: the animations after one in its folder key the
+    // fighter's striking bones.
+    std::set<std::string> fighterFolders;
     for (auto& file : sourcesIn(samplesDir / "content/models", ".models")) {
         for (auto& line : readSource(file)) {
             auto w = line.words();
@@ -493,6 +497,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (w[1] == "figure" || w[1] == "fighter") {
                 // The character and its textures (the face ones are PNG data under their ".jpg"
                 // names: pictures are told apart by their first bytes).
+                if (w[1] == "fighter") fighterFolders.insert(folder);
                 auto model = w[1] == "fighter" ? hmdsample::fighter("figure.png", "[ALPHA]cape.png", body)
                                                : hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam", body);
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
@@ -546,6 +551,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     }
                 }
                 if ((swing.ahead != 0 || swing.up != 0) && !swing.strike) line.fail("ahead= and up= need the striking limb (strike=)");
+                swing.fighterBones = fighterFolders.count(folder) > 0;
                 std::vector<std::pair<int, std::string>> events;
                 for (size_t i = 4; i < w.size(); i++) {
                     size_t colon = w[i].find(':');
