@@ -1006,7 +1006,8 @@ TEST_F(SampleContent, TheFiguresLimbsMoveInWalksBlowsThrowsAndHurts) {
 // as the skin draws it (the mean of that hand's or foot's corners, each carried by its limb's
 // joint); a swing that starts the blow starts with that point by the body, and at its farthest it
 // reaches the other fighter standing against this one (his body's front: the opponent's 0.7 ahead
-// of his middle, the hero's 0.45, the bodies kept 1 apart).
+// of his middle, the hero's 0.45, the bodies kept 1 apart). The uppercut's first animation blends
+// in from the hero's standing or crouching one: there, too, his right hand's point lies on his fist.
 TEST_F(SampleContent, AVersusBlowIsTestedWhereItsFistOrFootIsDrawn) {
     struct Row {
         const char* fighter;  // folder under futur/chars
@@ -1027,6 +1028,13 @@ TEST_F(SampleContent, AVersusBlowIsTestedWhereItsFistOrFootIsDrawn) {
         {"HeroSf", "shoryuken01", "Bip001 R Hand", 0.5, 0, true, HERO},
         {"HeroSf", "shoryuken02", "Bip001 R Hand", 0.5, 0, false, 0},
         {"HeroSf", "katkatpulutek01", "Bip001 L Foot", 0, 0, true, HERO},
+        // What he stands or crouches in, which the uppercut's first animation blends in from.
+        {"HeroSf", "stand", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "run", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "run_back", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "guard01", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "stand_to_kneel", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "kneel_loop", "Bip001 R Hand", 0.5, 0, false, 0},
         {"ProphetSf", "punch01", "Bip001 R Hand", 0, 0, true, MOB},
         {"ProphetSf", "punch02", "Bip001 R Hand", 0, 0, true, MOB},
         {"ProphetSf", "kick01", "Bip001 L Foot", 0.4, 0, true, MOB},

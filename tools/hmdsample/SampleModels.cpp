@@ -805,18 +805,21 @@ Animation motionAnimation(Block& data, const std::string& name, int frames, Figu
         }
     }
     addLimbTracks(a, data, [&](int limb, int k) { return poses[size_t(k)].limbs[limb]; });
-    // The striking bones on their limbs, at the fists' and feet's middles; the striking one less
-    // the game's offset, carried back into its limb's turned frame (and the fighter's size).
+    // The striking bones on their limbs, at the fists' and feet's middles, less the game's offset
+    // (the blow's for the striking one, else the fighter's lead), carried back into the limb's
+    // turned frame (and the fighter's size).
     static const char* const BONES[4] = {"Bip001 L Hand", "Bip001 R Hand", "Bip001 L Foot", "Bip001 R Foot"};
     for (int limb = 0; limb < 4; limb++) {
-        bool offset = swing.strike && int(*swing.strike) == limb && (swing.ahead != 0 || swing.up != 0), arm = limb < 2;
-        if (!offset && !swing.fighterBones) continue;
+        bool striking = swing.strike && int(*swing.strike) == limb, arm = limb < 2;
+        std::array<double, 2> lead = striking ? std::array<double, 2>{swing.ahead, swing.up}
+                                              : swing.fighterBones ? (*swing.fighterBones)[size_t(limb)] : std::array<double, 2>{0, 0};
+        if (lead[0] == 0 && lead[1] == 0 && !swing.fighterBones) continue;
         a.objects.push_back({BONES[limb], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
         for (auto& p : poses) {
             std::array<double, 3> back = {0, 0, 0};
-            if (offset) {
+            if (lead[0] != 0 || lead[1] != 0) {
                 Quat chain = baseTurn(p) * (arm ? completed(leanTwist(p.lean, p.twist)) : Quat{}) * limbQuat(p.limbs[limb]);
-                back = turned(conjugate(chain), {swing.ahead / FIGHTER_SCALE, 0, swing.up / FIGHTER_SCALE});
+                back = turned(conjugate(chain), {lead[0] / FIGHTER_SCALE, 0, lead[1] / FIGHTER_SCALE});
             }
             const auto& end = arm ? ARM_END : FOOT_END;
             for (double f : {end[0] - back[0], end[1] - back[1], end[2] - back[2], 0.0, 0.0, 0.0}) data.f32(f);

@@ -2,6 +2,7 @@
 // qornval-hmdsample writes into samples/models and the content generator packs under model paths.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -69,13 +70,15 @@ enum class FigureMotion { Breath, Walk, Run, Strike, Punch, Throw, Kick, Hurt, C
 // that bone as much short of the fist's or foot's middle, so that the point tested is the one
 // drawn.
 enum class FigureLimb { LeftHand, RightHand, LeftFoot, RightFoot };
-// A fighter's animation (`fighterBones`) keys all four striking bones, the others at their
-// places: a joint that an animation leaves out keeps the pose the one before gave it.
+// A fighter's animation (`fighterBones`) keys all four striking bones, the others short of their
+// fists and feet by their leads (ahead, up; by FigureLimb): a joint that an animation leaves out
+// keeps the pose the one before gave it, and a blow whose animation blends in from the one before
+// tests its bone from the first frame of the blend.
 struct FigureSwing {
     double from = 0, to = 1;
     std::optional<FigureLimb> strike;
     double ahead = 0, up = 0;
-    bool fighterBones = false;
+    std::optional<std::array<std::array<double, 2>, 4>> fighterBones;
 };
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, FigureMotion motion,
                                              const std::vector<std::pair<int, std::string>>& events,

@@ -1,10 +1,11 @@
 #include "Models.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,15 @@ std::optional<hmdsample::FigureBody> figureBody(const std::string& name) {
                                                 {"helmet", B::Helmet}, {"boss", B::Boss}};
     for (auto& [n, b] : bodies)
         if (name == n) return b;
+    return std::nullopt;
+}
+
+// A striking limb by its name in a models line ("strike=rhand"), or none.
+std::optional<hmdsample::FigureLimb> limbNamed(const std::string& name) {
+    using L = hmdsample::FigureLimb;
+    const std::pair<const char*, L> limbs[] = {{"lhand", L::LeftHand}, {"rhand", L::RightHand}, {"lfoot", L::LeftFoot}, {"rfoot", L::RightFoot}};
+    for (auto& [n, l] : limbs)
+        if (name == n) return l;
     return std::nullopt;
 }
 
@@ -326,9 +336,10 @@ uint32_t colourWord(const Line& line, const std::string& w) {
 }  // namespace models_detail
 
 void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
-    // The folders of the versus fighters' models: the animations after one in its folder key the
-    // fighter's striking bones.
-    std::set<std::string> fighterFolders;
+    // The folders of the versus fighters' models and their bones' leads: the animations after one
+    // in its folder key the fighter's striking bones.
+    using Leads = std::array<std::array<double, 2>, 4>;
+    std::map<std::string, Leads> fighterFolders;
     for (auto& file : sourcesIn(samplesDir / "content/models", ".models")) {
         for (auto& line : readSource(file)) {
             auto w = line.words();
@@ -405,9 +416,11 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 continue;
             }
             // "figure" and "fighter" lines may end with "tunic=#RRGGBB", "hair=#RRGGBB" and
-            // "legs=#RRGGBB" (the character's colours) and "body=NAME" (its build and clothes).
+            // "legs=#RRGGBB" (the character's colours) and "body=NAME" (its build and clothes), a
+            // fighter's with "lead=BONE:AHEAD[:UP]" (a striking bone's lead in its animations).
             int tunic = 0x3060C0, hair = 0x5A3418, legs = 0x383C50;
             auto body = hmdsample::FigureBody::Hero;
+            Leads leads{};
             if (w.size() >= 2 && (w[1] == "figure" || w[1] == "fighter" || w[1] == "ktx"))
                 while (w.size() > 2 && w.back().find('=') != std::string::npos) {
                     std::string o = w.back();
@@ -420,9 +433,22 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                         body = *b;
                         continue;
                     }
+                    if (key == "lead" && w[1] == "fighter") {
+                        // "lead=BONE:AHEAD[:UP]": a striking bone's lead in the fighter's
+                        // animations that key no blow of that limb (hmdsample::FigureSwing).
+                        size_t c1 = val.find(':'), c2 = c1 == std::string::npos ? c1 : val.find(':', c1 + 1);
+                        auto limb = models_detail::limbNamed(val.substr(0, c1));
+                        char* stop = nullptr;
+                        double ahead = c1 == std::string::npos ? NAN : std::strtod(val.c_str() + c1 + 1, &stop);
+                        bool ok = limb && std::abs(ahead) <= 10 && (*stop == 0 || *stop == ':');
+                        double up = ok && c2 != std::string::npos ? std::strtod(val.c_str() + c2 + 1, &stop) : 0;
+                        if (!ok || *stop || !(std::abs(up) <= 10)) line.fail("expected: lead=lhand|rhand|lfoot|rfoot:AHEAD[:UP], not \"" + o + "\"");
+                        leads[size_t(*limb)] = {ahead, up};
+                        continue;
+                    }
                     if ((key != "tunic" && key != "hair" && key != "legs") || val.size() != 7 || val[0] != '#' ||
                         val.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-                        line.fail("expected: tunic=#RRGGBB, hair=#RRGGBB, legs=#RRGGBB or body=NAME, not \"" + o + "\"");
+                        line.fail("expected: tunic=#RRGGBB, hair=#RRGGBB, legs=#RRGGBB, body=NAME or (a fighter's) lead=BONE:AHEAD, not \"" + o + "\"");
                     (key == "tunic" ? tunic : key == "hair" ? hair : legs) = int(std::stoul(val.substr(1), nullptr, 16));
                 }
             // A shape's line may end with "grow=K": the model grown about its origin by K (its
@@ -497,7 +523,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (w[1] == "figure" || w[1] == "fighter") {
                 // The character and its textures (the face ones are PNG data under their ".jpg"
                 // names: pictures are told apart by their first bytes).
-                if (w[1] == "fighter") fighterFolders.insert(folder);
+                if (w[1] == "fighter") fighterFolders[folder] = leads;
                 auto model = w[1] == "fighter" ? hmdsample::fighter("figure.png", "[ALPHA]cape.png", body)
                                                : hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam", body);
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
@@ -537,9 +563,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                         pose = val;
                     } else if (key == "motion" && models_detail::motionNamed(val)) {
                         named = models_detail::motionNamed(val);
-                    } else if (key == "strike" && (val == "lhand" || val == "rhand" || val == "lfoot" || val == "rfoot")) {
-                        using L = hmdsample::FigureLimb;
-                        swing.strike = val == "lhand" ? L::LeftHand : val == "rhand" ? L::RightHand : val == "lfoot" ? L::LeftFoot : L::RightFoot;
+                    } else if (key == "strike" && models_detail::limbNamed(val)) {
+                        swing.strike = models_detail::limbNamed(val);
                     } else if (key == "ahead" || key == "up") {
                         (key == "ahead" ? swing.ahead : swing.up) = number(val);
                     } else if (key == "span" && val.find('-', 1) != std::string::npos) {
@@ -551,7 +576,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     }
                 }
                 if ((swing.ahead != 0 || swing.up != 0) && !swing.strike) line.fail("ahead= and up= need the striking limb (strike=)");
-                swing.fighterBones = fighterFolders.count(folder) > 0;
+                if (auto f = fighterFolders.find(folder); f != fighterFolders.end()) swing.fighterBones = f->second;
                 std::vector<std::pair<int, std::string>> events;
                 for (size_t i = 4; i < w.size(); i++) {
                     size_t colon = w[i].find(':');
