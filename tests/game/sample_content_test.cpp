@@ -1033,6 +1033,7 @@ TEST_F(SampleContent, AVersusBlowIsTestedWhereItsFistOrFootIsDrawn) {
         {"HeroSf", "run", "Bip001 R Hand", 0.5, 0, false, 0},
         {"HeroSf", "run_back", "Bip001 R Hand", 0.5, 0, false, 0},
         {"HeroSf", "guard01", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "guard02", "Bip001 R Hand", 0.5, 0, false, 0},
         {"HeroSf", "stand_to_kneel", "Bip001 R Hand", 0.5, 0, false, 0},
         {"HeroSf", "kneel_loop", "Bip001 R Hand", 0.5, 0, false, 0},
         {"ProphetSf", "punch01", "Bip001 R Hand", 0, 0, true, MOB},

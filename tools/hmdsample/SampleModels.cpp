@@ -694,7 +694,7 @@ LimbTurn limbTurn(FigureMotion motion, int limb, double t) {
         // The first leg kept ahead of the dropping hips (its foot never under the floor), then
         // slid further out; the arms out for balance.
         double drop = sweepDrop(t);
-        if (!arm) return {first ? -(SWEEP_SUPPORT * drop + 0.3 * bump(t, 0.2, 0.8)) : SWEEP_SUPPORT * drop, 0};
+        if (!arm) return {first ? -(SWEEP_SUPPORT * drop + 0.35 * bump(t, 0.2, 0.8)) : SWEEP_SUPPORT * drop, 0};
         return {-0.5 * drop, 0.7 * side * drop};
     }
     case M::Uppercut: {
