@@ -81,6 +81,14 @@ std::optional<hmdsample::FigureBody> figureBody(const std::string& name) {
     return std::nullopt;
 }
 
+// A length in tiles written in a models line, of at most 10 either way, or none.
+std::optional<double> tilesOf(const std::string& text) {
+    char* stop = nullptr;
+    double x = std::strtod(text.c_str(), &stop);
+    if (text.empty() || *stop || !(std::abs(x) <= 10)) return std::nullopt;
+    return x;
+}
+
 // A striking limb by its name in a models line ("strike=rhand"), or none.
 std::optional<hmdsample::FigureLimb> limbNamed(const std::string& name) {
     using L = hmdsample::FigureLimb;
@@ -436,14 +444,16 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     if (key == "lead" && w[1] == "fighter") {
                         // "lead=BONE:AHEAD[:UP]": a striking bone's lead in the fighter's
                         // animations that key no blow of that limb (hmdsample::FigureSwing).
-                        size_t c1 = val.find(':'), c2 = c1 == std::string::npos ? c1 : val.find(':', c1 + 1);
-                        auto limb = models_detail::limbNamed(val.substr(0, c1));
-                        char* stop = nullptr;
-                        double ahead = c1 == std::string::npos ? NAN : std::strtod(val.c_str() + c1 + 1, &stop);
-                        bool ok = limb && std::abs(ahead) <= 10 && (*stop == 0 || *stop == ':');
-                        double up = ok && c2 != std::string::npos ? std::strtod(val.c_str() + c2 + 1, &stop) : 0;
-                        if (!ok || *stop || !(std::abs(up) <= 10)) line.fail("expected: lead=lhand|rhand|lfoot|rfoot:AHEAD[:UP], not \"" + o + "\"");
-                        leads[size_t(*limb)] = {ahead, up};
+                        std::vector<std::string> parts{""};
+                        for (char c : val)
+                            if (c == ':') parts.emplace_back();
+                            else parts.back().push_back(c);
+                        auto limb = models_detail::limbNamed(parts[0]);
+                        auto ahead = parts.size() >= 2 ? models_detail::tilesOf(parts[1]) : std::nullopt;
+                        auto up = parts.size() == 3 ? models_detail::tilesOf(parts[2]) : std::optional<double>(0);
+                        if (!limb || !ahead || !up || parts.size() > 3)
+                            line.fail("expected: lead=lhand|rhand|lfoot|rfoot:AHEAD[:UP], not \"" + o + "\"");
+                        leads[size_t(*limb)] = {*ahead, *up};
                         continue;
                     }
                     if ((key != "tunic" && key != "hair" && key != "legs") || val.size() != 7 || val[0] != '#' ||
@@ -554,10 +564,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     std::string o = w.back(), key = o.substr(0, o.find('=')), val = o.substr(o.find('=') + 1);
                     w.pop_back();
                     auto number = [&](const std::string& v) {
-                        char* stop = nullptr;
-                        double x = std::strtod(v.c_str(), &stop);
-                        if (v.empty() || *stop || !(std::abs(x) <= 10)) line.fail(std::string(usage) + ", not \"" + o + "\"");
-                        return x;
+                        auto x = models_detail::tilesOf(v);
+                        if (!x) line.fail(std::string(usage) + ", not \"" + o + "\"");
+                        return *x;
                     };
                     if (key == "pose" && (val == "guard" || val == "sheathe")) {
                         pose = val;
