@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cdb/Index.h"
+#include "engine/scene2d_fixture.h"
 #include "cdb/Json.h"
 #include "cdb/Lz4Reader.h"
 #include "cdb/Parser.h"
@@ -50,6 +51,13 @@
 #include "map/fx/Env.h"
 #include "hxd/Pixels.h"
 #include "hxd/res/Image.h"
+#include "hxd/res/Model.h"
+#include "h3d/Matrix.h"
+#include "h3d/anim/Animation.h"
+#include "h3d/anim/Joint.h"
+#include "h3d/anim/LinearAnimation.h"
+#include "h3d/anim/Skin.h"
+#include "h3d/scene/Skin.h"
 #include "rt/Dynamic.h"
 #include "tool_run.h"
 #include "ui/UI.h"
@@ -989,6 +997,139 @@ TEST_F(SampleContent, TheFiguresLimbsMoveInWalksBlowsThrowsAndHurts) {
         }
         EXPECT_GE(most, r.least);
         EXPECT_LE(most, r.most);
+    }
+}
+
+// A versus blow is tested where its fist or foot is drawn. Over every frame of each swing, each
+// fighter's swings played in turn, the point the match tests (the blow's bone, moved ahead and up
+// as the match moves it) lies within a tenth of a tile of the middle of the striking hand or foot
+// as the skin draws it (the mean of that hand's or foot's corners, each carried by its limb's
+// joint); a swing that starts the blow starts with that point by the body, and at its farthest it
+// reaches the other fighter standing against this one (his body's front: the opponent's 0.7 ahead
+// of his middle, the hero's 0.45, the bodies kept 1 apart). The uppercut's first animation blends
+// in from the hero's standing or crouching one: there, too, his right hand's point lies on his fist.
+TEST_F(SampleContent, AVersusBlowIsTestedWhereItsFistOrFootIsDrawn) {
+    struct Row {
+        const char* fighter;  // folder under futur/chars
+        const char* anim;
+        const char* bone;
+        double ahead, up;  // where the match tests the blow from the bone, in tiles
+        bool starts;       // the swing's first animation: the blow starts by the body
+        double reach;      // the least the point reaches ahead at its farthest
+    };
+    const double HERO = 1 - 0.7, MOB = 1 - 0.45;
+    const Row rows[] = {
+        {"HeroSf", "punch01", "Bip001 R Hand", 0, 0, true, HERO},
+        {"HeroSf", "kick03", "Bip001 R Foot", 0, 0, true, HERO},
+        {"HeroSf", "punch02", "Bip001 R Hand", 0.2, 0, true, HERO},
+        {"HeroSf", "kick02", "Bip001 L Foot", 0, 0.1, true, HERO},
+        {"HeroSf", "air_punch01", "Bip001 R Hand", 0, 0, true, HERO},
+        {"HeroSf", "air_kick01", "Bip001 L Foot", 0, 0, true, HERO},
+        {"HeroSf", "shoryuken01", "Bip001 R Hand", 0.5, 0, true, HERO},
+        {"HeroSf", "shoryuken02", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "katkatpulutek01", "Bip001 L Foot", 0, 0, true, HERO},
+        // What he stands or crouches in, which the uppercut's first animation blends in from.
+        {"HeroSf", "stand", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "run", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "run_back", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "guard01", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "guard02", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "stand_to_kneel", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"HeroSf", "kneel_loop", "Bip001 R Hand", 0.5, 0, false, 0},
+        {"ProphetSf", "punch01", "Bip001 R Hand", 0, 0, true, MOB},
+        {"ProphetSf", "punch02", "Bip001 R Hand", 0, 0, true, MOB},
+        {"ProphetSf", "kick01", "Bip001 L Foot", 0.4, 0, true, MOB},
+        {"ProphetSf", "kick02", "Bip001 R Foot", 0, 0.1, true, MOB},
+        {"ProphetSf", "air_punch01", "Bip001 R Hand", 0, 0, true, MOB},
+        {"ProphetSf", "air_kick01", "Bip001 L Foot", 0, 0, true, MOB},
+        {"ProphetSf", "psycho_crusher01", "Bip001 R Hand", 0, 0.1, true, 0},
+        {"ProphetSf", "psycho_crusher02", "Bip001 R Hand", 0, 0.1, false, MOB},
+    };
+    scene2dtest::nullEngine();  // the models' materials make colour textures
+    auto library = [&](const std::string& path) {
+        std::string bytes = bytesOf(fs::path(out) / path);
+        auto entry = create<hxd::fs::BytesFileEntry>(String(path.c_str()), Bytes::of(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+        return std::make_pair(create<hxd::res::Model>(entry)->toHmd(), bytes);
+    };
+    for (const char* fighter : {"HeroSf", "ProphetSf"}) {
+        std::string folder = std::string("futur/chars/") + fighter + "/";
+        auto [lib, bytes] = library(folder + "Model.FBX");
+        auto d = create<hxd::fmt::hmd::Reader>(create<hxd::fs::FileInput>(create<hxd::fs::BytesFileEntry>(
+                                                  String("Model.FBX"), Bytes::of(std::vector<uint8_t>(bytes.begin(), bytes.end())))))
+                     ->readHeader();
+        ASSERT_TRUE(d && !d->geometries.empty());
+        // The corners of the body's geometry: position, normal, uv, weights, then the joints' bytes.
+        const auto& g = d->geometries[0];
+        ASSERT_EQ(g.vertexStride, 12);
+        struct Corner {
+            double p[3];
+            int joint;  // the limb joint it is wholly bound to, else -1
+        };
+        std::vector<Corner> corners;
+        for (int v = 0; v < g.vertexCount; v++) {
+            float f[12];
+            std::memcpy(f, bytes.data() + size_t(d->dataPosition + g.vertexPosition) + size_t(v) * 48, 48);
+            uint8_t j[4];
+            std::memcpy(j, &f[11], 4);
+            corners.push_back({{f[0], f[1], f[2]}, f[8] == 1 ? int(j[0]) : -1});
+        }
+        // One figure plays the swings one after the other, as the match plays them: a joint that an
+        // animation leaves out keeps the pose the one before gave it.
+        auto obj = lib->makeObject();
+        auto* skin = dynamic_cast<h3d::scene::Skin*>(obj->getObjectByName(String("Body")).get());
+        ASSERT_TRUE(skin);
+        for (auto& r : rows) {
+            if (std::string(r.fighter) != fighter) continue;
+            SCOPED_TRACE(std::string(fighter) + " " + r.anim);
+            auto node = obj->getObjectByName(String(r.bone));
+            auto* bone = dynamic_cast<h3d::scene::Joint*>(node.get());
+            ASSERT_TRUE(bone) << r.bone;
+            // The limb the striking hand or foot hangs from: the joint its bone's chain reaches first
+            // among the four limbs; its hand or foot, the corners of that limb lowest at rest.
+            auto& joints = skin->skinData->allJoints;
+            int limb = -1;
+            for (auto* j = joints[size_t(bone->index)].get(); j && limb < 0; j = j->parent)
+                for (const char* n : {"Arm01", "Arm02", "Leg01", "Leg02"})
+                    if (j->name == String(n)) limb = j->bindIndex;
+            ASSERT_GE(limb, 0) << r.bone << " hangs from no limb";
+            double lowest = 1e9;
+            for (auto& c : corners)
+                if (c.joint == limb) lowest = std::min(lowest, c.p[2]);
+            std::vector<const Corner*> end;
+            for (auto& c : corners)
+                if (c.joint == limb && c.p[2] < lowest + 0.2) end.push_back(&c);
+            ASSERT_GT(end.size(), 8u);
+            auto anim = obj->playAnimation(library(folder + "Anim_" + r.anim + ".FBX").first->loadAnimation());
+            ASSERT_TRUE(anim);
+            skin->getAbsPos();
+            double farthest = -1e9, worst = 0, first = 0;
+            int worstFrame = -1;
+            for (int f = 0; f < anim->frameCount; f++) {
+                anim->setFrame(f);
+                anim->sync(false);
+                skin->jointsUpdated = true;
+                skin->syncJoints();
+                const h3d::Matrix& at = *skin->currentAbsPose.at(size_t(bone->index));
+                double tx = at._41 + r.ahead, tz = at._43 + r.up;
+                const h3d::Matrix& pal = *skin->currentPalette.at(size_t(limb));
+                double mx = 0, mz = 0;
+                for (auto* c : end) {
+                    double x = c->p[0], y = c->p[1], z = c->p[2];
+                    pal.transformPoint(x, y, z);
+                    mx += x / double(end.size()), mz += z / double(end.size());
+                }
+                double off = std::hypot(tx - mx, tz - mz);
+                if (off > worst) worst = off, worstFrame = f;
+                if (f == 0) first = tx;
+                farthest = std::max(farthest, tx);
+            }
+            EXPECT_LT(worst, 0.1) << "tested that far from the drawn " << r.bone << " at frame " << worstFrame;
+            if (r.starts) {
+                EXPECT_LT(first, 0.25) << "the blow is tested ahead of the body from its first frame";
+            }
+            EXPECT_GE(farthest, r.reach) << "the blow never reaches the other fighter's body";
+        }
+        obj->dispose();
     }
 }
 

@@ -287,6 +287,65 @@ TEST(PlayTestVersus, DeveloperBlowKnocksTheOpponentOut) {
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 
+// A hero thrown by the opponent and still getting up is a body like any other: the opponent's
+// sweep, started once his throw is over, stops at the hero's body rather than sliding into it (a
+// fighter's own throw alone carries it over the other). The fighters are put in place and the
+// opponent's moves started by direct calls; nothing decides an outcome.
+TEST(PlayTestVersus, AThrownHeroGettingUpStopsTheOpponentsSweep) {
+    using S = ent::sf::State;
+    const int frames = 620;
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::SF).seed(7).frames(frames);
+    talkToProphet(s);
+    // Once the round's fight is on: the opponent holds still, then throws the hero before him.
+    s.call(400, [] {
+        auto* m = match();
+        if (!m || !m->hero || !m->mob) return;
+        m->mob->canFight = false;
+        m->hero->sprite->set_x(42), m->mob->sprite->set_x(43.2);
+        m->mob->set_state(S::Catch);
+    });
+    // His throw over and the hero getting up where the toss left him: the opponent put 1.6 before
+    // him, facing him, sweeps.
+    auto swept = std::make_shared<int>(-1);
+    for (int f = 401; f < frames; f++)
+        s.call(f, [swept, f] {
+            auto* m = match();
+            if (*swept >= 0 || !m || !m->hero || !m->mob) return;
+            if (m->mob->state != S::Stand || m->hero->state != S::Catched || m->hero->sprite->get_currentAnim() != rt::String("standup"))
+                return;
+            *swept = f;
+            double side = m->mob->sprite->x > m->hero->sprite->x ? 1 : -1;
+            m->mob->sprite->set_x(m->hero->sprite->x + 1.6 * side);
+            m->mob->setScaleX(-side);
+            m->mob->set_state(S::KickDown);
+        });
+    s.watch("sweep", [swept] {
+        auto* m = match();
+        if (*swept < 0 || !m || !m->hero || !m->mob) return std::string("-");
+        char b[96];
+        std::snprintf(b, sizeof b, "%d %d %.3f %.3f %.3f", int(m->hero->state), int(m->mob->state), m->hero->sprite->x,
+                      m->mob->sprite->x, std::max(m->hero->sprite->get_z() - m->hero->oz, m->mob->sprite->get_z() - m->mob->oz));
+        return std::string(b);
+    });
+    auto r = play::play(s);
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& w = r.watches["sweep"];
+    int swept0 = -1, thrownFrames = 0;
+    double closest = 1e9;
+    for (size_t f = 0; f < w.size(); f++) {
+        int hs = 0, ms = 0;
+        double hx = 0, mx = 0, up = 0;
+        if (std::sscanf(w[f].c_str(), "%d %d %lf %lf %lf", &hs, &ms, &hx, &mx, &up) != 5 || ms != int(S::KickDown)) continue;
+        if (swept0 < 0) swept0 = int(f);
+        thrownFrames += hs == int(S::Catched);
+        if (up < 0.01) closest = std::min(closest, std::abs(mx - hx));
+    }
+    ASSERT_GE(swept0, 0) << "no sweep after the throw: " << r.text();
+    EXPECT_GT(thrownFrames, 0) << "the hero was up before the sweep";
+    EXPECT_GE(closest, 0.999) << "the sweep slid into the hero getting up";
+}
+
 // The match drawn at 1920 and at 960 pixels wide (the gallery's size): the bars, the timer, both
 // fighters and the hero's fireball with its light in flight, then the knock-out's letters.
 TEST(PlayTestVersus, MatchPictures) {

@@ -569,6 +569,31 @@ struct LimbTurn {
     double pitch = 0, roll = 0;
 };
 
+// A unit quaternion, x, y, z and w, turning as q v q*.
+struct Quat {
+    double x = 0, y = 0, z = 0, w = 1;
+};
+Quat operator*(const Quat& a, const Quat& b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+Quat conjugate(const Quat& q) { return {-q.x, -q.y, -q.z, q.w}; }
+std::array<double, 3> turned(const Quat& q, const std::array<double, 3>& v) {
+    Quat r = q * Quat{v[0], v[1], v[2], 0} * conjugate(q);
+    return {r.x, r.y, r.z};
+}
+// The stored x, y, z of a turn with a positive w completed.
+Quat completed(const std::array<double, 3>& v) {
+    return {v[0], v[1], v[2], std::sqrt(std::max(0.0, 1 - v[0] * v[0] - v[1] * v[1] - v[2] * v[2]))};
+}
+
+// A limb's turn as a quaternion: the roll (about x) after the pitch (about y), in the turned
+// figure's axes (+x ahead, +y its left).
+Quat limbQuat(const LimbTurn& t) {
+    double sp = std::sin(t.pitch / 2), cp = std::cos(t.pitch / 2), sr = std::sin(t.roll / 2), cr = std::cos(t.roll / 2);
+    return {sr * cp, cr * sp, sr * sp, cr * cp};
+}
+
 // Appends the four limb tracks: each limb at its pivot, turned as `turn(limb, frame)` says.
 void addLimbTracks(Animation& a, Block& data, const std::function<LimbTurn(int, int)>& turn) {
     for (int l = 0; l < 4; l++) {
@@ -577,13 +602,9 @@ void addLimbTracks(Animation& a, Block& data, const std::function<LimbTurn(int, 
         double p[3] = {limb.x, 0, limb.z - limb.parent};
         turnToProfile(p);
         for (int k = 0; k < a.frames; k++) {
-            LimbTurn t = turn(l, k);
-            // The roll after the pitch, both in the turned figure's axes (+x ahead, +y its left).
-            double sp = std::sin(t.pitch / 2), cp = std::cos(t.pitch / 2), sr = std::sin(t.roll / 2), cr = std::cos(t.roll / 2);
-            double q[4] = {sr * cp, cr * sp, sr * sp, cr * cp};  // roll (x) times pitch (y): x, y, z, w
-            if (q[3] < 0)
-                for (double& c : q) c = -c;
-            for (double f : {p[0], p[1], p[2], q[0], q[1], q[2]}) data.f32(f);
+            Quat q = limbQuat(turn(l, k));
+            if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
+            for (double f : {p[0], p[1], p[2], q.x, q.y, q.z}) data.f32(f);
         }
     }
 }
@@ -594,11 +615,32 @@ double bump(double t, double a, double b) {
     return std::sin(std::numbers::pi * (t - a) / (b - a));
 }
 
+// 0 to 1 over [a, b] of t, held at 1 until c, back to 0 by d: smoothly, as a cosine.
+double hold(double t, double a, double b, double c, double d) {
+    double in = t <= a ? 0 : t >= b ? 1 : (1 - std::cos(std::numbers::pi * (t - a) / (b - a))) / 2;
+    double out = t <= c ? 1 : t >= d ? 0 : (1 + std::cos(std::numbers::pi * (t - c) / (d - c))) / 2;
+    return std::min(in, out);
+}
+
+// The versus blows' own shapes, over the course of the whole move (t from 0 to 1; a move played
+// in several animations plays a part of it in each). A sweep drops low on the other leg, swung
+// back, and slides the first leg out ahead along the floor. An uppercut draws the first fist low
+// ahead, then drives it up over the head and holds it there through the leap. A charge dives
+// forward head first, both arms thrust ahead, the legs trailing. A spinning kick holds the first
+// leg out ahead and the arms before the chest while the whole body turns three times.
+constexpr double SWEEP_SUPPORT = 0.9;  // how far back the support leg swings at the lowest
+constexpr double CHARGE_LEAN = 0.9;    // the dive's lean from upright
+double sweepDrop(double t) { return hold(t, 0, 0.2, 0.8, 1); }
+double uppercutSet(double t) { return hold(t, 0, 0.15, 0.8, 1); }
+double chargeDive(double t) { return hold(t, 0.05, 0.3, 0.7, 0.95); }
+double spinOut(double t) { return hold(t, 0, 0.1, 0.85, 1); }
+
 // How the limbs move in a motion at t (0 to 1 over its frames): strides swing legs and arms
 // against each other; a strike raises the first arm over the head and brings it down ahead; a
 // punch thrusts it straight ahead; a throw draws both arms back and pushes them out ahead; a
 // kick lifts the first leg ahead; a hurt flings the arms out and up; a cheer raises them over
-// the head; a jump tucks the legs; a guard holds the arms up before the chest.
+// the head; a jump tucks the legs; a guard holds the arms up before the chest; and the versus
+// blows' sweep, uppercut, charge and spinning kick as above.
 LimbTurn limbTurn(FigureMotion motion, int limb, double t) {
     using M = FigureMotion;
     const double phase = 2 * std::numbers::pi * t, swing = std::sin(phase);
@@ -648,6 +690,33 @@ LimbTurn limbTurn(FigureMotion motion, int limb, double t) {
     case M::Block:
         if (arm) return {-1.3, -0.35 * side};
         return {first ? -0.25 : 0.25, 0};
+    case M::Sweep: {
+        // The first leg kept ahead of the dropping hips (its foot never under the floor), then
+        // slid further out; the arms out for balance.
+        double drop = sweepDrop(t);
+        if (!arm) return {first ? -(SWEEP_SUPPORT * drop + 0.35 * bump(t, 0.2, 0.8)) : SWEEP_SUPPORT * drop, 0};
+        return {-0.5 * drop, 0.7 * side * drop};
+    }
+    case M::Uppercut: {
+        double set = uppercutSet(t);
+        if (arm && first) {
+            double drawn = std::min(1.0, t / 0.15), driven = t < 0.15 ? 0 : std::min(1.0, (t - 0.15) / 0.3);
+            return {(-0.8 * drawn - 2.1 * driven) * (t < 0.8 ? 1 : set), -0.1};
+        }
+        if (arm) return {-0.9 * set, -0.15};
+        return {(first ? -0.5 : 0.4) * set, 0};
+    }
+    case M::Charge: {
+        // Along the dive's line: the arms straight ahead, the legs straight behind.
+        double dive = chargeDive(t);
+        if (arm) return {-(std::numbers::pi / 2 + CHARGE_LEAN) * dive, -0.08 * side * dive};
+        return {CHARGE_LEAN * dive, 0.05 * side * dive};
+    }
+    case M::Spin: {
+        double out = spinOut(t);
+        if (arm) return {-0.9 * out, -0.2 * side * out};
+        return {(first ? -1.45 : -0.3) * out, 0};
+    }
     case M::Breath:
         break;
     }
@@ -656,42 +725,106 @@ LimbTurn limbTurn(FigureMotion motion, int limb, double t) {
     return {0, 0.02 * side};
 }
 
+// The limb-local places of the fighter's striking bones ("Bip001 L Hand" ... on the limb joints):
+// the middle of the fist, at the end of the arm, and of the foot, its toes ahead (+x once turned).
+constexpr std::array<double, 3> ARM_END = {0, 0, -1.02}, FOOT_END = {0.11, 0, -0.915};
+
+// The whole figure's pose at one frame of a motion: Base's rise and turn about the vertical,
+// Middle's lean and twist and Top's rise, and the four limbs' turns.
+struct Pose {
+    double bob = 0, spin = 0, lean = 0, twist = 0, rise = 0;
+    LimbTurn limbs[4];
+};
+
 // Keys of Base, Middle and Top for a looping motion of the figure. Whatever the waist (Middle)
-// does, the neck (Top) turns it back, so the head stays level and faces ahead.
-Animation motionAnimation(Block& data, const std::string& name, int frames, FigureMotion motion) {
+// does, the neck (Top) turns it back, so the head stays level and faces ahead. A blow's swing
+// plays its part of the motion, mirrored for a striking limb on the figure's right, and keys the
+// striking bone short of the fist or foot by the point the game tests the blow at.
+Animation motionAnimation(Block& data, const std::string& name, int frames, FigureMotion motion, const FigureSwing& swing = {}) {
+    using M = FigureMotion;
     const char* names[3] = {"Base", "Middle", "Top"};
     Animation a = loopingAnimation(data, name, frames);
+    const bool mirror = swing.strike == FigureLimb::RightHand || swing.strike == FigureLimb::RightFoot;
+    std::vector<Pose> poses;
+    for (int k = 0; k < frames; k++) {
+        double phase = 2 * std::numbers::pi * k / frames, in = (1 - std::cos(phase)) / 2;
+        double t = swing.from + (swing.to - swing.from) * k / frames;
+        Pose p;
+        // A breath: the chest opens a little and the shoulders rise. A stride: bent forward
+        // (more when running), the shoulders swinging against the steps, bobbing up at each.
+        p.lean = -0.03 * in, p.rise = 0.02 * in;
+        if (motion == M::Hurt) {
+            // Knocked back: the chest thrown back and the knees giving.
+            p.lean = -0.3 * bump(t, 0, 0.7);
+            p.bob = -0.06 * bump(t, 0, 0.7);
+        } else if (motion == M::Strike || motion == M::Punch || motion == M::Throw) {
+            // Leaning into the blow; a punch turns the striking shoulder forward.
+            p.lean = 0.2 * bump(t, 0.3, 1);
+            p.twist = motion == M::Throw ? 0 : motion == M::Punch ? -0.25 * bump(t, 0.2, 1) : 0.25 * bump(t, 0.2, 1);
+        } else if (motion == M::Walk || motion == M::Run) {
+            bool run = motion == M::Run;
+            p.lean = (run ? 0.2 : 0.08) + 0.02 * std::sin(2 * phase);
+            p.twist = (run ? 0.15 : 0.1) * std::sin(phase);
+            p.rise = 0;
+            p.bob = (run ? 0.08 : 0.04) * (1 - std::cos(2 * phase)) / 2;
+        } else if (motion == M::Sweep) {
+            // Low over the support leg swung back: the hips drop as far as its slant lowers them.
+            p.lean = 0.3 * sweepDrop(t);
+            p.bob = -(1 - std::cos(SWEEP_SUPPORT * sweepDrop(t)));
+        } else if (motion == M::Uppercut) {
+            p.lean = 0.3 * bump(t, 0, 0.3) - 0.1 * bump(t, 0.2, 1);
+            p.twist = -0.3 * bump(t, 0.1, 1);
+            p.bob = -(1 - std::cos(0.4 * uppercutSet(t)));
+        } else if (motion == M::Charge) {
+            p.lean = CHARGE_LEAN * chargeDive(t);
+        } else if (motion == M::Spin) {
+            p.lean = 0, p.rise = 0;
+            p.spin = 6 * std::numbers::pi * t;
+        }
+        for (int l = 0; l < 4; l++) {
+            p.limbs[l] = limbTurn(motion, mirror ? l ^ 1 : l, t);
+            if (mirror) p.limbs[l].roll = -p.limbs[l].roll;
+        }
+        if (mirror) p.twist = -p.twist, p.spin = -p.spin;
+        poses.push_back(p);
+    }
+    auto baseTurn = [](const Pose& p) { return Quat{0, 0, std::sin(p.spin / 2), std::cos(p.spin / 2)}; };
     for (int j = 0; j < 3; j++) {
         a.objects.push_back({names[j], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
-        for (int k = 0; k < frames; k++) {
-            double phase = 2 * std::numbers::pi * k / frames, in = (1 - std::cos(phase)) / 2;
-            // A breath: the chest opens a little and the shoulders rise. A stride: bent forward
-            // (more when running), the shoulders swinging against the steps, bobbing up at each.
-            double lean = -0.03 * in, twist = 0, rise = 0.02 * in, bob = 0;
-            if (motion == FigureMotion::Hurt) {
-                // Knocked back: the chest thrown back and the knees giving.
-                lean = -0.3 * bump(double(k) / frames, 0, 0.7);
-                bob = -0.06 * bump(double(k) / frames, 0, 0.7);
-            } else if (motion == FigureMotion::Strike || motion == FigureMotion::Punch || motion == FigureMotion::Throw) {
-                // Leaning into the blow.
-                lean = 0.2 * bump(double(k) / frames, 0.3, 1);
-                twist = motion == FigureMotion::Throw ? 0 : 0.25 * bump(double(k) / frames, 0.2, 1);
-            } else if (motion == FigureMotion::Walk || motion == FigureMotion::Run) {
-                bool run = motion == FigureMotion::Run;
-                lean = (run ? 0.2 : 0.08) + 0.02 * std::sin(2 * phase);
-                twist = (run ? 0.15 : 0.1) * std::sin(phase);
-                rise = 0;
-                bob = (run ? 0.08 : 0.04) * (1 - std::cos(2 * phase)) / 2;
-            }
-            auto q = leanTwist(lean, twist);
-            double pos[3] = {0, 0, j == 0 ? bob : 1 + (j == 2 ? rise : 0)};
+        for (auto& p : poses) {
+            auto q = leanTwist(p.lean, p.twist);
+            double pos[3] = {0, 0, j == 0 ? p.bob : 1 + (j == 2 ? p.rise : 0)};
             // Top's turn is Middle's undone: the conjugate quaternion.
             double sign = j == 2 ? -1 : 1;
-            if (j == 0) q = {0, 0, 0};
+            if (j == 0) {
+                Quat b = baseTurn(p);
+                if (b.w < 0) b = {-b.x, -b.y, -b.z, -b.w};
+                q = {b.x, b.y, b.z};
+            }
             for (double f : {pos[0], pos[1], pos[2], sign * q[0], sign * q[1], sign * q[2]}) data.f32(f);
         }
     }
-    addLimbTracks(a, data, [&](int limb, int k) { return limbTurn(motion, limb, double(k) / frames); });
+    addLimbTracks(a, data, [&](int limb, int k) { return poses[size_t(k)].limbs[limb]; });
+    // The striking bones on their limbs, at the fists' and feet's middles, less the game's offset
+    // (the blow's for the striking one, else the fighter's lead), carried back into the limb's
+    // turned frame (and the fighter's size).
+    static const char* const BONES[4] = {"Bip001 L Hand", "Bip001 R Hand", "Bip001 L Foot", "Bip001 R Foot"};
+    for (int limb = 0; limb < 4; limb++) {
+        bool striking = swing.strike && int(*swing.strike) == limb, arm = limb < 2;
+        std::array<double, 2> lead = striking ? std::array<double, 2>{swing.ahead, swing.up}
+                                              : swing.fighterBones ? (*swing.fighterBones)[size_t(limb)] : std::array<double, 2>{0, 0};
+        if (lead[0] == 0 && lead[1] == 0 && !swing.fighterBones) continue;
+        a.objects.push_back({BONES[limb], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+        for (auto& p : poses) {
+            std::array<double, 3> back = {0, 0, 0};
+            if (lead[0] != 0 || lead[1] != 0) {
+                Quat chain = baseTurn(p) * (arm ? completed(leanTwist(p.lean, p.twist)) : Quat{}) * limbQuat(p.limbs[limb]);
+                back = turned(conjugate(chain), {lead[0] / FIGHTER_SCALE, 0, lead[1] / FIGHTER_SCALE});
+            }
+            const auto& end = arm ? ARM_END : FOOT_END;
+            for (double f : {end[0] - back[0], end[1] - back[1], end[2] - back[2], 0.0, 0.0, 0.0}) data.f32(f);
+        }
+    }
     return a;
 }
 
@@ -749,34 +882,45 @@ rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture
 rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTexture, FigureBody body) {
     auto d = figureFacing(texture, alphaTexture, "Cam", body);
     // About two units tall, as the fighters' bodies are.
-    d->models[0].position.sx = d->models[0].position.sy = d->models[0].position.sz = 0.65;
+    d->models[0].position.sx = d->models[0].position.sy = d->models[0].position.sz = FIGHTER_SCALE;
     Skin& skin = *d->models[0].skin;
-    // (name, parent joint: 0 Base, 1 Middle, 2 Top; position from it)
+    auto jointOf = [&](const char* name) {
+        for (size_t i = 0; i < skin.joints.size(); i++)
+            if (skin.joints[i].name == rt::String(name)) return int(i);
+        return -1;
+    };
+    // (name, parent joint, position from it, once turned: +x ahead, +y the figure's left). The
+    // trunk's and head's bones under Base, Middle and Top; the arms' and legs' under their limb
+    // joints, down the limb to the fist's and the foot's middle, so that they move with them.
     struct B {
         const char* name;
-        int parent;
+        const char* parent;
         double x, y, z;
     };
+    const double e = ARM_END[2];
     const B bones[] = {
-        {"Bip001 Pelvis", 0, 0, 0, 0.9},      {"Bip001 Spine", 1, 0, 0, 0},          {"Bip001 Spine1", 1, 0, 0, 0.4},
-        {"Bip001 L Thigh", 0, 0.1, -0.2, 0.7}, {"Bip001 R Thigh", 0, 0.1, 0.2, 0.7},  {"Bip001 Neck", 2, 0, 0, -0.2},
-        {"Bip001 Head", 2, 0, 0, 0.1},        {"Bip001 L Clavicle", 1, 0, -0.2, 0.6}, {"Bip001 R Clavicle", 1, 0, 0.2, 0.6},
-        {"Bip001 L UpperArm", 1, 0.2, -0.35, 0.5}, {"Bip001 R UpperArm", 1, 0.2, 0.35, 0.5},
-        {"Bip001 LUpArmTwist", 1, 0.3, -0.35, 0.45}, {"Bip001 RUpArmTwist", 1, 0.3, 0.35, 0.45},
-        {"Bip001 L Forearm", 1, 0.5, -0.3, 0.4}, {"Bip001 R Forearm", 1, 0.5, 0.3, 0.4},
-        {"Bip001 L ForeTwist", 1, 0.6, -0.25, 0.4}, {"Bip001 R ForeTwist", 1, 0.6, 0.25, 0.4},
-        {"Bip001 L Hand", 1, 1.0, -0.15, 0.35}, {"Bip001 R Hand", 1, 1.0, 0.15, 0.35},
-        {"Bip001 L ForeTwist1", 1, 0.7, -0.2, 0.38}, {"Bip001 R ForeTwist1", 1, 0.7, 0.2, 0.38},
-        {"Bip001 Hat L", 2, 0, -0.2, 0.3},    {"Bip001 Hat R", 2, 0, 0.2, 0.3},
-        {"Bip001 L Finger1", 1, 0.95, -0.15, 0.35}, {"Bip001 R Finger1", 1, 0.95, 0.15, 0.35},
-        {"Bip001 L Finger4", 1, 0.95, -0.1, 0.3}, {"Bip001 R Finger4", 1, 0.95, 0.1, 0.3},
-        {"Bip001 L Calf", 0, 0.3, -0.15, 0.45}, {"Bip001 R Calf", 0, 0.3, 0.15, 0.45},
-        {"Bip001 L Foot", 0, 1.0, -0.15, 0.35}, {"Bip001 R Foot", 0, 1.0, 0.15, 0.35},
+        {"Bip001 Pelvis", "Base", 0, 0, 0.9},        {"Bip001 Spine", "Middle", 0, 0, 0},
+        {"Bip001 Spine1", "Middle", 0, 0, 0.4},      {"Bip001 Neck", "Top", 0, 0, -0.2},
+        {"Bip001 Head", "Top", 0, 0, 0.1},           {"Bip001 Hat L", "Top", 0, 0.2, 0.3},
+        {"Bip001 Hat R", "Top", 0, -0.2, 0.3},       {"Bip001 L Clavicle", "Middle", 0, 0.25, 0.95},
+        {"Bip001 R Clavicle", "Middle", 0, -0.25, 0.95},
+        {"Bip001 L UpperArm", "Arm01", 0, 0, -0.15},   {"Bip001 R UpperArm", "Arm02", 0, 0, -0.15},
+        {"Bip001 LUpArmTwist", "Arm01", 0, 0, -0.3},   {"Bip001 RUpArmTwist", "Arm02", 0, 0, -0.3},
+        {"Bip001 L Forearm", "Arm01", 0, 0, -0.5},     {"Bip001 R Forearm", "Arm02", 0, 0, -0.5},
+        {"Bip001 L ForeTwist", "Arm01", 0, 0, -0.65},  {"Bip001 R ForeTwist", "Arm02", 0, 0, -0.65},
+        {"Bip001 L ForeTwist1", "Arm01", 0, 0, -0.8},  {"Bip001 R ForeTwist1", "Arm02", 0, 0, -0.8},
+        {"Bip001 L Hand", "Arm01", ARM_END[0], ARM_END[1], e}, {"Bip001 R Hand", "Arm02", ARM_END[0], ARM_END[1], e},
+        {"Bip001 L Finger1", "Arm01", 0.06, 0, e - 0.06}, {"Bip001 R Finger1", "Arm02", 0.06, 0, e - 0.06},
+        {"Bip001 L Finger4", "Arm01", 0.04, 0, e - 0.08}, {"Bip001 R Finger4", "Arm02", 0.04, 0, e - 0.08},
+        {"Bip001 L Thigh", "Leg01", 0, 0, -0.15},      {"Bip001 R Thigh", "Leg02", 0, 0, -0.15},
+        {"Bip001 L Calf", "Leg01", 0, 0, -0.5},        {"Bip001 R Calf", "Leg02", 0, 0, -0.5},
+        {"Bip001 L Foot", "Leg01", FOOT_END[0], FOOT_END[1], FOOT_END[2]},
+        {"Bip001 R Foot", "Leg02", FOOT_END[0], FOOT_END[1], FOOT_END[2]},
     };
     for (auto& b : bones) {
         SkinJoint j;
         j.name = b.name;
-        j.parent = b.parent;
+        j.parent = jointOf(b.parent);
         j.position = at(b.x, b.y, b.z);
         skin.joints.push_back(j);
     }
@@ -877,11 +1021,11 @@ rt::Ref<hxd::Pixels> lakeBossTexture() {
 }
 
 rt::Ref<Data> figureAnimation(const std::string& name, int frames, FigureMotion motion,
-                              const std::vector<std::pair<int, std::string>>& events) {
+                              const std::vector<std::pair<int, std::string>>& events, const FigureSwing& swing) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
-    Animation a = motionAnimation(data, name, frames, motion);
+    Animation a = motionAnimation(data, name, frames, motion, swing);
     // A cape track, which characters other than the hero keep in their rest pose.
     a.objects.push_back({"Xtra_cape", bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
     for (int k = 0; k < frames; k++)

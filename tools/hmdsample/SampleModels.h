@@ -2,8 +2,10 @@
 // qornval-hmdsample writes into samples/models and the content generator packs under model paths.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,9 +43,11 @@ enum class FigureBody { Hero, Tail, People, Slim, Broad, Robe, Helmet, Boss };
 // `camera` (field of view 40) with its `camera` + ".Target", and an animation "Idle".
 rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture,
                                     const std::string& camera = "Cam", FigureBody body = FigureBody::Hero);
-// A fighter: the figure (facing +x, seen from the side in the match) at two thirds of its size with the biped bones ("Bip001 Spine" ... "Bip001 R Foot"), the hands
-// held forward at chest height and the feet forward at the shins, so a blow's point reaches in
-// front of the body.
+// A fighter: the figure (facing +x, seen from the side in the match) at FIGHTER_SCALE of its size
+// with the biped bones ("Bip001 Spine" ... "Bip001 R Foot"): the trunk's under the body's joints,
+// the arms' and legs' under the limb joints down to the fists' and feet's middles ("L" on the
+// "01" limbs, the figure's left), so that a blow's bone is where its fist or foot is drawn.
+inline constexpr double FIGHTER_SCALE = 0.65;
 rt::Ref<hxd::fmt::hmd::Data> fighter(const std::string& texture, const std::string& alphaTexture,
                                      FigureBody body = FigureBody::Hero);
 // The lake boss: a horned water creature of rounded parts skinned like the figure (so the figure's
@@ -55,11 +59,30 @@ rt::Ref<hxd::Pixels> lakeBossTexture();
 // An animation file for the figure: Base, Middle and Top in a looping motion with the head kept
 // level, the arms and legs moving with it (a breath standing or talking, a stride walking or
 // running, a sword's strike, a punch, a throw with both arms pushed ahead, a kick, a hurt's
-// recoil, a cheer with the arms raised, a jump, a guard), and an "Xtra_cape" track; events as
-// (frame, text).
-enum class FigureMotion { Breath, Walk, Run, Strike, Punch, Throw, Kick, Hurt, Cheer, Jump, Block };
+// recoil, a cheer with the arms raised, a jump, a guard; and the versus blows: a sweep low along
+// the floor, an uppercut driven up over the head, a head-first charge, a spinning kick), and an
+// "Xtra_cape" track; events as (frame, text).
+enum class FigureMotion { Breath, Walk, Run, Strike, Punch, Throw, Kick, Hurt, Cheer, Jump, Block, Sweep, Uppercut, Charge, Spin };
+// A versus blow's swing: the part of its motion the animation plays (`from` to `to` of its course,
+// for a move played in several animations), the limb that strikes (a motion strikes with the
+// figure's left arm or leg, the "01" limbs; a right one mirrors it) and where the match tests the
+// blow from the limb's bone ("Bip001 R Hand" ...), `ahead` and `up` in tiles: the animation keys
+// that bone as much short of the fist's or foot's middle, so that the point tested is the one
+// drawn.
+enum class FigureLimb { LeftHand, RightHand, LeftFoot, RightFoot };
+// A fighter's animation (`fighterBones`) keys all four striking bones, the others short of their
+// fists and feet by their leads (ahead, up; by FigureLimb): a joint that an animation leaves out
+// keeps the pose the one before gave it, and a blow whose animation blends in from the one before
+// tests its bone from the first frame of the blend.
+struct FigureSwing {
+    double from = 0, to = 1;
+    std::optional<FigureLimb> strike;
+    double ahead = 0, up = 0;
+    std::optional<std::array<std::array<double, 2>, 4>> fighterBones;
+};
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, FigureMotion motion,
-                                             const std::vector<std::pair<int, std::string>>& events);
+                                             const std::vector<std::pair<int, std::string>>& events,
+                                             const FigureSwing& swing = {});
 // The figure's held poses, as animation files: "Guard" (a battle stance: bent forward, the body
 // turned, breathing, the sword arm held out ahead; looping) and "Sheathe" (the body turns over its
 // shoulder and back, the sword arm reaching up behind it; once).

@@ -1,7 +1,10 @@
 #include "Models.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,8 +81,38 @@ std::optional<hmdsample::FigureBody> figureBody(const std::string& name) {
     return std::nullopt;
 }
 
+// A length in tiles written in a models line, of at most 10 either way, or none.
+std::optional<double> tilesOf(const std::string& text) {
+    char* stop = nullptr;
+    double x = std::strtod(text.c_str(), &stop);
+    if (text.empty() || *stop || !(std::abs(x) <= 10)) return std::nullopt;
+    return x;
+}
+
+// A striking limb by its name in a models line ("strike=rhand"), or none.
+std::optional<hmdsample::FigureLimb> limbNamed(const std::string& name) {
+    using L = hmdsample::FigureLimb;
+    const std::pair<const char*, L> limbs[] = {{"lhand", L::LeftHand}, {"rhand", L::RightHand}, {"lfoot", L::LeftFoot}, {"rfoot", L::RightFoot}};
+    for (auto& [n, l] : limbs)
+        if (name == n) return l;
+    return std::nullopt;
+}
+
+// The figure's motion by its name in a models line ("motion=NAME"), or none.
+std::optional<hmdsample::FigureMotion> motionNamed(const std::string& name) {
+    using M = hmdsample::FigureMotion;
+    const std::pair<const char*, M> motions[] = {
+        {"breath", M::Breath}, {"walk", M::Walk},   {"run", M::Run},     {"strike", M::Strike},     {"punch", M::Punch},
+        {"throw", M::Throw},   {"kick", M::Kick},   {"hurt", M::Hurt},   {"cheer", M::Cheer},       {"jump", M::Jump},
+        {"block", M::Block},   {"sweep", M::Sweep}, {"spin", M::Spin},   {"uppercut", M::Uppercut}, {"charge", M::Charge}};
+    for (auto& [n, m] : motions)
+        if (name == n) return m;
+    return std::nullopt;
+}
+
 // The figure's motion for an animation's name: a stride for a walk or a run (a dash is one), the
-// arms and legs in a blow, a hurt, a cheer, a jump or a guard, else a breath.
+// arms and legs in a blow (the versus spinning kick, uppercut and charge their own), a hurt, a
+// cheer, a jump or a guard, else a breath.
 hmdsample::FigureMotion motionOf(const std::string& name) {
     using M = hmdsample::FigureMotion;
     auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
@@ -87,8 +120,11 @@ hmdsample::FigureMotion motionOf(const std::string& name) {
     if (has("walk")) return M::Walk;
     if (has("hurt") || has("catched")) return M::Hurt;
     if (has("hadoken") || has("catch") || has("shockwave")) return M::Throw;
-    if (has("kick") || has("katkat")) return M::Kick;
-    if (has("punch") || has("shoryuken")) return M::Punch;
+    if (has("katkat")) return M::Spin;
+    if (has("kick")) return M::Kick;
+    if (has("shoryuken")) return M::Uppercut;
+    if (has("crusher")) return M::Charge;
+    if (has("punch")) return M::Punch;
     if (has("attack") || has("super")) return M::Strike;
     if (has("cheer") || has("levelup") || has("victory") || has("getItem")) return M::Cheer;
     if (has("jump")) return M::Jump;
@@ -308,6 +344,10 @@ uint32_t colourWord(const Line& line, const std::string& w) {
 }  // namespace models_detail
 
 void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
+    // The folders of the versus fighters' models and their bones' leads: the animations after one
+    // in its folder key the fighter's striking bones.
+    using Leads = std::array<std::array<double, 2>, 4>;
+    std::map<std::string, Leads> fighterFolders;
     for (auto& file : sourcesIn(samplesDir / "content/models", ".models")) {
         for (auto& line : readSource(file)) {
             auto w = line.words();
@@ -384,9 +424,11 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 continue;
             }
             // "figure" and "fighter" lines may end with "tunic=#RRGGBB", "hair=#RRGGBB" and
-            // "legs=#RRGGBB" (the character's colours) and "body=NAME" (its build and clothes).
+            // "legs=#RRGGBB" (the character's colours) and "body=NAME" (its build and clothes), a
+            // fighter's with "lead=BONE:AHEAD[:UP]" (a striking bone's lead in its animations).
             int tunic = 0x3060C0, hair = 0x5A3418, legs = 0x383C50;
             auto body = hmdsample::FigureBody::Hero;
+            Leads leads{};
             if (w.size() >= 2 && (w[1] == "figure" || w[1] == "fighter" || w[1] == "ktx"))
                 while (w.size() > 2 && w.back().find('=') != std::string::npos) {
                     std::string o = w.back();
@@ -399,9 +441,24 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                         body = *b;
                         continue;
                     }
+                    if (key == "lead" && w[1] == "fighter") {
+                        // "lead=BONE:AHEAD[:UP]": a striking bone's lead in the fighter's
+                        // animations that key no blow of that limb (hmdsample::FigureSwing).
+                        std::vector<std::string> parts{""};
+                        for (char c : val)
+                            if (c == ':') parts.emplace_back();
+                            else parts.back().push_back(c);
+                        auto limb = models_detail::limbNamed(parts[0]);
+                        auto ahead = parts.size() >= 2 ? models_detail::tilesOf(parts[1]) : std::nullopt;
+                        auto up = parts.size() == 3 ? models_detail::tilesOf(parts[2]) : std::optional<double>(0);
+                        if (!limb || !ahead || !up || parts.size() > 3)
+                            line.fail("expected: lead=lhand|rhand|lfoot|rfoot:AHEAD[:UP], not \"" + o + "\"");
+                        leads[size_t(*limb)] = {*ahead, *up};
+                        continue;
+                    }
                     if ((key != "tunic" && key != "hair" && key != "legs") || val.size() != 7 || val[0] != '#' ||
                         val.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-                        line.fail("expected: tunic=#RRGGBB, hair=#RRGGBB, legs=#RRGGBB or body=NAME, not \"" + o + "\"");
+                        line.fail("expected: tunic=#RRGGBB, hair=#RRGGBB, legs=#RRGGBB, body=NAME or (a fighter's) lead=BONE:AHEAD, not \"" + o + "\"");
                     (key == "tunic" ? tunic : key == "hair" ? hair : legs) = int(std::stoul(val.substr(1), nullptr, 16));
                 }
             // A shape's line may end with "grow=K": the model grown about its origin by K (its
@@ -476,6 +533,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (w[1] == "figure" || w[1] == "fighter") {
                 // The character and its textures (the face ones are PNG data under their ".jpg"
                 // names: pictures are told apart by their first bytes).
+                if (w[1] == "fighter") fighterFolders[folder] = leads;
                 auto model = w[1] == "fighter" ? hmdsample::fighter("figure.png", "[ALPHA]cape.png", body)
                                                : hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam", body);
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
@@ -492,14 +550,42 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*m)));
                 writeOutput(outDir, folder + "emblem.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0xE0C040, 0x806020)));
             } else if (w[1] == "anim") {
-                if (w.size() < 4) line.fail("expected: PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe]");
-                // "pose=guard" (a battle stance) or "pose=sheathe" (the sword put away) in place of the motion the name gives.
+                const char* usage = "expected: PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe] [motion=NAME] "
+                                    "[strike=lhand|rhand|lfoot|rfoot] [ahead=TILES] [up=TILES] [span=FROM-TO]";
+                if (w.size() < 4) line.fail(usage);
+                // "pose=guard" (a battle stance) or "pose=sheathe" (the sword put away), or
+                // "motion=NAME", in place of the motion the name gives; a versus blow's swing: the
+                // limb that strikes, where the match tests it from that limb's bone, and the part
+                // of its motion the animation plays (hmdsample::FigureSwing).
                 std::string pose;
-                if (w.back().rfind("pose=", 0) == 0) {
-                    pose = w.back().substr(5);
-                    if (pose != "guard" && pose != "sheathe") line.fail("expected: pose=guard or pose=sheathe, not \"" + w.back() + "\"");
+                std::optional<hmdsample::FigureMotion> named;
+                hmdsample::FigureSwing swing;
+                while (w.size() > 4 && w.back().find('=') != std::string::npos) {
+                    std::string o = w.back(), key = o.substr(0, o.find('=')), val = o.substr(o.find('=') + 1);
                     w.pop_back();
+                    auto number = [&](const std::string& v) {
+                        auto x = models_detail::tilesOf(v);
+                        if (!x) line.fail(std::string(usage) + ", not \"" + o + "\"");
+                        return *x;
+                    };
+                    if (key == "pose" && (val == "guard" || val == "sheathe")) {
+                        pose = val;
+                    } else if (key == "motion" && models_detail::motionNamed(val)) {
+                        named = models_detail::motionNamed(val);
+                    } else if (key == "strike" && models_detail::limbNamed(val)) {
+                        swing.strike = models_detail::limbNamed(val);
+                    } else if (key == "ahead" || key == "up") {
+                        (key == "ahead" ? swing.ahead : swing.up) = number(val);
+                    } else if (key == "span" && val.find('-', 1) != std::string::npos) {
+                        size_t dash = val.find('-', 1);
+                        swing.from = number(val.substr(0, dash)), swing.to = number(val.substr(dash + 1));
+                        if (!(swing.from >= 0 && swing.from < swing.to && swing.to <= 1)) line.fail("a span runs from 0 to 1, not \"" + o + "\"");
+                    } else {
+                        line.fail(std::string(usage) + ", not \"" + o + "\"");
+                    }
                 }
+                if ((swing.ahead != 0 || swing.up != 0) && !swing.strike) line.fail("ahead= and up= need the striking limb (strike=)");
+                if (auto f = fighterFolders.find(folder); f != fighterFolders.end()) swing.fighterBones = f->second;
                 std::vector<std::pair<int, std::string>> events;
                 for (size_t i = 4; i < w.size(); i++) {
                     size_t colon = w[i].find(':');
@@ -507,9 +593,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     events.push_back({std::stoi(w[i].substr(0, colon)), w[i].substr(colon + 1)});
                 }
                 int frames = std::stoi(w[3]);
-                // Without a pose, the motion its name gives.
-                auto motion = models_detail::motionOf(w[2]);
-                auto anim = pose.empty() ? hmdsample::figureAnimation(w[2], frames, motion, events)
+                // Without a pose, the motion named or the one its name gives.
+                auto motion = named ? *named : models_detail::motionOf(w[2]);
+                auto anim = pose.empty() ? hmdsample::figureAnimation(w[2], frames, motion, events, swing)
                                          : hmdsample::figurePose(w[2], frames,
                                                                  pose == "guard" ? hmdsample::FigurePose::Guard : hmdsample::FigurePose::Sheathe,
                                                                  events);

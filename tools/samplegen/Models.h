@@ -7,7 +7,8 @@
 namespace samplegen {
 
 // samples/content/models/*.models: one line per file, "PATH cylinder|pedestal|figure|ktx|SHAPE" or
-// "PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe]".
+// "PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe] [motion=NAME] [strike=LIMB]
+// [ahead=TILES] [up=TILES] [span=FROM-TO]".
 void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir);
 
 }  // namespace samplegen

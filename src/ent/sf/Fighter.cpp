@@ -123,8 +123,9 @@ bool Fighter::bodiesMeet() const {
 }
 
 double Fighter::bodyStop(double x) const {
-    auto thrown = [](State s) { return s == State::Catch || s == State::Catched; };
-    if (!bodiesMeet() || thrown(state) || thrown(target->state)) return x;
+    // Only a fighter's own throw carries it over the other: one thrown and still getting up
+    // stops the other's moves like any body.
+    if (!bodiesMeet() || state == State::Catch || state == State::Catched) return x;
     return rules::bodyStop(sprite->x, x, target->sprite->x);
 }
 

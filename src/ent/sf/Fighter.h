@@ -71,7 +71,8 @@ public:
     // Whether the two fighters' heights meet (neither is over the other's head).
     bool bodiesMeet() const;
     // The x a horizontal move to x may reach: short of the other fighter's body while their
-    // heights meet (rules::bodyStop), except in a throw, which carries one over the other.
+    // heights meet (rules::bodyStop), except while this one throws or is thrown, which carries
+    // one over the other.
     double bodyStop(double x) const;
     // A horizontal move: x clamped into the arena, then stopped at the other fighter's body.
     void moveX(double x);
