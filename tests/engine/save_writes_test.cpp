@@ -54,7 +54,8 @@ bool absent(const std::string& path) { return !fs::exists(fs::symlink_status(pat
 
 // Whatever is at the temporary name: a link is removed, never followed (its target keeps its
 // content, a missing target is not made), a file left by a write cut short is replaced, and the
-// save lands; a folder there is not the writer's to remove, and the save is refused with its cause.
+// save lands; a folder there is not the writer's to remove: it stays, and the save lands through a
+// temporary file of another name.
 TEST_F(SaveWrites, TheTemporaryFileIsMadeAnewNeverThroughALink) {
     struct Row {
         const char* what;
@@ -65,7 +66,8 @@ TEST_F(SaveWrites, TheTemporaryFileIsMadeAnewNeverThroughALink) {
         {"a link to a file", [](const SaveWrites& t) { fs::create_symlink(t.dir + "/target", t.tmp()); }, ""},
         {"a link to nothing", [](const SaveWrites& t) { fs::create_symlink(t.dir + "/nowhere", t.tmp()); }, ""},
         {"a write cut short", [](const SaveWrites& t) { t.write(t.tmp(), "cy5:St"); }, ""},
-        {"a folder", [](const SaveWrites& t) { fs::create_directory(t.tmp()); }, "File exists"},
+        // Left as it is; the write goes through another temporary name, which goes after it.
+        {"a folder", [](const SaveWrites& t) { fs::create_directory(t.tmp()); }, ""},
     };
     for (auto& r : rows) {
         fs::remove_all(dir);
@@ -80,8 +82,9 @@ TEST_F(SaveWrites, TheTemporaryFileIsMadeAnewNeverThroughALink) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path()))) << r.what;
         EXPECT_EQ(contentOf(dir + "/target"), "kept") << r.what;
         EXPECT_TRUE(absent(dir + "/nowhere")) << r.what;
-        if (*r.refused) EXPECT_TRUE(fs::is_directory(fs::symlink_status(tmp()))) << r.what;
+        if (std::string(r.what) == "a folder") EXPECT_TRUE(fs::is_directory(fs::symlink_status(tmp()))) << r.what;
         else EXPECT_TRUE(absent(tmp())) << r.what;
+        EXPECT_TRUE(absent(tmp() + ".1")) << r.what;
     }
 }
 

@@ -1,6 +1,9 @@
 // The program itself, started as a player starts it: with the machine's language, with damaged,
 // oversized or unwritable settings, with a stored language the pack has no texts for, with a pipe
-// in place of the settings file. It starts every time, and nothing the player had is gone.
+// in place of the settings file, under a file size limit. It starts every time, and nothing the
+// player had is gone; only on a documents folder another copy of the game uses it does not start.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +137,37 @@ TEST_F(ProgramStart, UnwritableSettingsAreKeptInMemory) {
     EXPECT_EQ(count(o.out, "Can't write in " + folder->docs + ": Permission denied; the files there keep their last content"), 1)
         << o.out;
     EXPECT_EQ(contentOf(props()), old);
+}
+
+// The program started under a file size limit that takes no byte (the shell's `ulimit -f 0`), as a
+// full disk takes none: the write of the settings fails with "File too large" rather than the
+// system's signal ending the program, and is told as a full disk's is; the game goes on.
+TEST_F(ProgramStart, AFileSizeLimitIsToldAsAFullDiskIs) {
+    auto o = folder->run("", "", "ulimit -f 0;");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(count(o.out, "Settings kept in memory only: Can't write " + props() + ": File too large\n"), 1) << o.out;
+    EXPECT_NE(o.out.find("qornval: 2 frames"), std::string::npos) << o.out;
+    EXPECT_FALSE(std::filesystem::exists(props()));
+    EXPECT_FALSE(std::filesystem::exists(props() + ".tmp"));
+}
+
+// Another copy of the game holds the documents folder (its lock on the folder's "qornval.lock",
+// held here): a second copy says so in one line and ends with status 1 before it reads or writes
+// anything there; once the lock is let go, the game starts.
+TEST_F(ProgramStart, ASecondCopyOnALockedFolderEndsWithOneLine) {
+    int fd = ::open(folder->file("qornval.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    writeFile(props(), "oy11:musicVolumei3g");  // an old version, which a start upgrades and writes
+    auto o = folder->run();
+    EXPECT_EQ(o.status, 1) << o.out;
+    EXPECT_EQ(o.out, "qornval: another copy of the game is using the documents folder " + folder->docs + "\n");
+    EXPECT_EQ(contentOf(props()), "oy11:musicVolumei3g");
+    EXPECT_FALSE(std::filesystem::exists(folder->file("cloud")));
+    ::close(fd);
+    o = folder->run();
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(readSettings()->get("musicVolume").asInt(), 3);
 }
 
 TEST_F(ProgramStart, AStoredLanguageWithoutTextsIsChosenAgain) {
