@@ -4,7 +4,9 @@
 // player had is gone; only on a documents folder another copy of the game uses it does not start.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,6 +170,67 @@ TEST_F(ProgramStart, ASecondCopyOnALockedFolderEndsWithOneLine) {
     o = folder->run();
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_EQ(readSettings()->get("musicVolume").asInt(), 3);
+}
+
+// The program's run with the fixture folder's packs, and the most memory it held (KiB): run from a
+// process of its own, whose only children are the program's.
+struct Measured {
+    progtest::Outcome outcome;
+    long peakKiB = -1;
+};
+Measured measured(const progtest::ProgramFolder& folder) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        auto o = folder.run();
+        rusage u{};
+        ::getrusage(RUSAGE_CHILDREN, &u);
+        std::string report = std::to_string(u.ru_maxrss) + " " + std::to_string(o.status) + " " + o.out;
+        for (size_t done = 0; done < report.size();) {
+            ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, size_t(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    Measured m;
+    size_t a = report.find(' '), b = report.find(' ', a + 1);
+    if (a == std::string::npos || b == std::string::npos) return m;
+    m.peakKiB = std::stol(report.substr(0, a));
+    m.outcome.status = std::stoi(report.substr(a + 1, b - a - 1));
+    m.outcome.out = report.substr(b + 1);
+    return m;
+}
+
+// A picture of the title whose header declares 16384 x 16384 pixels (a gigabyte decoded), in a
+// pack over the game's: it is refused from its header, naming the file, before any pixel, buffer
+// or texture is made for it, so that the run holds no more memory than the game's own run.
+TEST_F(ProgramStart, APictureDeclaringAHugeSizeIsRefusedFromItsHeader) {
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    std::string ihdr = "IHDR" + be32(16384) + be32(16384) + std::string("\x08\x06\x00\x00\x00", 5);
+    std::string bomb = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(0) + be32(1 << 20) + "IDAT" +
+                       std::string(1 << 20, '\x55');
+    auto normal = measured(*folder);
+    ASSERT_EQ(normal.outcome.status, 0) << normal.outcome.out;
+    hxd::fmt::pak::Writer w;
+    w.add("ui/titleScreen/clouds.png", std::string_view(bomb));
+    w.writeFile(folder->dir + "/res1.pak");
+    auto bombed = measured(*folder);
+    std::filesystem::remove(folder->dir + "/res1.pak");
+    EXPECT_NE(bombed.outcome.out.find("Failed to decode PNG ui/titleScreen/clouds.png: invalid size 16384x16384"),
+              std::string::npos)
+        << bombed.outcome.out;
+    EXPECT_GT(normal.peakKiB, 0);
+    EXPECT_LT(bombed.peakKiB, normal.peakKiB + 32 * 1024) << "the game's own run: " << normal.peakKiB << " KiB";
 }
 
 TEST_F(ProgramStart, AStoredLanguageWithoutTextsIsChosenAgain) {
