@@ -112,6 +112,7 @@ std::function<rt::Ref<State>()> chapterStart(const std::string& name) {
 rt::Ref<State> levelState(const std::string& arg) {
     size_t colon = arg.find(':');
     rt::String id(arg.substr(0, colon));
+    if (id.isNull() || id.length() == 0) badStart("--level " + arg + " names no level; give --level NAME[:PERIOD]");
     rt::Value entry = Data::levelEntry ? Data::levelEntry->resolve(rt::Value(id), true) : rt::Value();
     if (entry.isNull()) badStart("unknown level " + id.utf8());
     rt::String entryId = cdb::member(entry, "id").asString();

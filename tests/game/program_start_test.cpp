@@ -348,6 +348,37 @@ TEST_F(ProgramStart, ADocumentsFolderThatIsAFileEndsWithOneLineAndWritesNothing)
     EXPECT_EQ(contentOf(file), "not a folder");
 }
 
+// What is wrong with a start is said in words that name it: a window larger than the library
+// opens (its size and the display's), a --level without a name, a res.pak that is a folder; and a
+// database saved with a byte-order mark before its text reads as without it.
+TEST_F(ProgramStart, AStartThatCannotBeMadeSaysWhy) {
+    std::filesystem::create_directories(folder->dir + "/odd/res.pak");
+    struct Row {
+        const char* args;
+        int status;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"--window 99999x99999", 1, "qornval: Can't open a window of 99999x99999 on the display of "},
+        {"--level :present", 2, "qornval: --level :present names no level; give --level NAME[:PERIOD]\n"},
+        {"--resources odd", 1, "qornval: " + folder->dir + "/odd/res.pak is a folder, not the game's pack\n"},
+    };
+    for (auto& r : rows) {
+        auto o = folder->run("", r.args);
+        EXPECT_EQ(o.status, r.status) << r.args << "\n" << o.out;
+        EXPECT_NE(o.out.find(r.line), std::string::npos) << r.args << "\n" << o.out;
+    }
+    std::string source = std::getenv("QV_SOURCE");
+    hxd::fmt::pak::Writer w;
+    std::string data = "\xEF\xBB\xBF" + contentOf(source + "/tests/game/fixtures/res/data.cdb");
+    w.add("data.cdb", std::string_view(data));
+    w.writeFile(folder->dir + "/res1.pak");
+    auto o = folder->run();
+    std::filesystem::remove(folder->dir + "/res1.pak");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("qornval: 2 frames"), std::string::npos) << o.out;
+}
+
 TEST_F(ProgramStart, OptionsAreReadByName) {
     auto o = folder->run("", "--screen 2");
     EXPECT_EQ(o.status, 2) << o.out;
