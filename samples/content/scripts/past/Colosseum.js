@@ -24,7 +24,7 @@ function on_duelEnd() {
 	if( hasFlag("vadidNamed") )
 		return;
 	if( !hasFlag("vadidBeaten") ) {
-		async(armAgain("duelEnd", on_duelEnd, this));
+		armAgain("duelEnd", on_duelEnd, this);
 		return;
 	}
 	setFlag("vadidNamed");
@@ -54,10 +54,4 @@ function init() {
 		setCollide(18, 6, 1, 2, "No");
 	// Until the fight is announced, and once the duel is over, Vadid stands aside.
 	vadid.lock = true;
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }
