@@ -55,6 +55,11 @@ rt::Value copyValue(const rt::Value& v) {
     return v;
 }
 
+}  // namespace
+
+namespace props_reading {
+namespace {
+
 // The whole numbers that have a range, by their name in the record (a member of a sub-record as
 // "gfx.mode"): what plays and shows reads them in it (volume, gfxMode, the composite's options).
 struct Range {
@@ -163,6 +168,7 @@ struct Reader {
 };
 
 }  // namespace
+}  // namespace props_reading
 
 rt::Ref<rt::Anon> GameProps::makeDefaults() {
     rt::Ref<rt::Anon> p(new rt::Anon());
@@ -201,7 +207,7 @@ rt::Ref<rt::Anon> GameProps::copy(const rt::Ref<rt::Anon>& r) {
 rt::Ref<rt::Anon> GameProps::sanitize(const rt::Value& v, const std::string& file, int* reset) {
     auto got = v.as<rt::Anon>();
     if (!got) return nullptr;
-    Reader r{file};
+    props_reading::Reader r{file};
     auto out = r.record(DEFAULT_PROPS ? DEFAULT_PROPS : makeDefaults(), got, "");
     if (reset) *reset = r.reset;
     return out;
