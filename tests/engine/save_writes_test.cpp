@@ -60,14 +60,14 @@ TEST_F(SaveWrites, TheTemporaryFileIsMadeAnewNeverThroughALink) {
     struct Row {
         const char* what;
         std::function<void(const SaveWrites&)> make;
-        const char* refused;
+        bool kept;  // what was there stays
     };
     const Row rows[] = {
-        {"a link to a file", [](const SaveWrites& t) { fs::create_symlink(t.dir + "/target", t.tmp()); }, ""},
-        {"a link to nothing", [](const SaveWrites& t) { fs::create_symlink(t.dir + "/nowhere", t.tmp()); }, ""},
-        {"a write cut short", [](const SaveWrites& t) { t.write(t.tmp(), "cy5:St"); }, ""},
-        // Left as it is; the write goes through another temporary name, which goes after it.
-        {"a folder", [](const SaveWrites& t) { fs::create_directory(t.tmp()); }, ""},
+        {"a link to a file", [](const SaveWrites& t) { fs::create_symlink(t.dir + "/target", t.tmp()); }, false},
+        {"a link to nothing", [](const SaveWrites& t) { fs::create_symlink(t.dir + "/nowhere", t.tmp()); }, false},
+        {"a write cut short", [](const SaveWrites& t) { t.write(t.tmp(), "cy5:St"); }, false},
+        // The write goes through another temporary name, which goes after it.
+        {"a folder", [](const SaveWrites& t) { fs::create_directory(t.tmp()); }, true},
     };
     for (auto& r : rows) {
         fs::remove_all(dir);
@@ -76,13 +76,13 @@ TEST_F(SaveWrites, TheTemporaryFileIsMadeAnewNeverThroughALink) {
         write(path(), "i1");
         r.make(*this);
         auto o = hxd::Save::trySaveText("i2", name());
-        EXPECT_EQ(o.refused, r.refused) << r.what;
-        EXPECT_EQ(o.written, !*r.refused) << r.what;
-        EXPECT_EQ(contentOf(path()), *r.refused ? "i1" : "i2") << r.what;
+        EXPECT_EQ(o.refused, "") << r.what;
+        EXPECT_TRUE(o.written) << r.what;
+        EXPECT_EQ(contentOf(path()), "i2") << r.what;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path()))) << r.what;
         EXPECT_EQ(contentOf(dir + "/target"), "kept") << r.what;
         EXPECT_TRUE(absent(dir + "/nowhere")) << r.what;
-        if (std::string(r.what) == "a folder") EXPECT_TRUE(fs::is_directory(fs::symlink_status(tmp()))) << r.what;
+        if (r.kept) EXPECT_TRUE(fs::is_directory(fs::symlink_status(tmp()))) << r.what;
         else EXPECT_TRUE(absent(tmp())) << r.what;
         EXPECT_TRUE(absent(tmp() + ".1")) << r.what;
     }
