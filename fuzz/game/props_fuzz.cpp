@@ -1,7 +1,8 @@
 // Fuzz target: any bytes as the settings file "props.sav", read as the game reads it (the tagged
 // text with no classes allowed, then sanitised against the defaults) and brought to the current
 // version. Every input must end in a settings record or the defaults, with every declared member
-// of its default's kind, and the record must write, read back and write again to the same text.
+// of its default's kind, and the record must write, read back whole (no member taken as its
+// default) and write again to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!def.isNull() && got.type() != def.type() && !(got.isNumber() && def.isNumber())) __builtin_trap();
     }
     rt::String text = hxd::Save::serialize(rt::Value(GameProps::Props));
-    auto again = GameProps::sanitize(hxd::Save::loadData(text, false, {}));
-    if (!again) __builtin_trap();
+    // What the game writes reads back whole: nothing of it is taken as a default.
+    int reset = 0;
+    auto again = GameProps::sanitize(hxd::Save::loadData(text, false, {}), "", &reset);
+    if (!again || reset != 0) __builtin_trap();
     if (!(hxd::Save::serialize(rt::Value(again)) == text)) __builtin_trap();
     return 0;
 }

@@ -355,6 +355,8 @@ void List::operator delete(List* l, std::destroying_delete_t) {
 // ---- reading
 
 rt::Value readDocument(std::string_view utf8) {
+    // A byte-order mark before the text (as some editors save it) is no part of the document.
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
     KeptReader& reader = KeptReader::get();
     Store* store = new Store();
     store->retain();

@@ -92,8 +92,8 @@ private:
     Store* store_;
 };
 
-// The document of these UTF-8 bytes as records, arrays and plain values; fails with the JSON
-// reader's message. One reader is kept for every document, so its buffers are made once.
+// The document of these UTF-8 bytes as records, arrays and plain values (a byte-order mark before
+// it left out); fails with the JSON reader's message. One reader is kept for every document, so its buffers are made once.
 rt::Value readDocument(std::string_view utf8);
 // Frees the buffers the reader keeps for the next document (the next read makes them again).
 void releaseReaderBuffers();

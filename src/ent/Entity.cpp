@@ -249,6 +249,12 @@ rt::String Entity::toString() const {
 
 // ---- movement, contact, hits
 
+bool Entity::knockBackStep(double dx, double dy) {
+    if (game && game->level && game->level->entersExit(sprite->x, sprite->y, sprite->x + dx, sprite->y + dy)) return false;
+    move(dx, dy);
+    return true;
+}
+
 bool Entity::move(double dx, double dy) {
     if (dx == 0 && dy == 0) return false;
     double x0 = sprite->x, y0 = sprite->y;

@@ -73,6 +73,9 @@ public:
     virtual void init();
     // Moves the sprite, pushed out of walls by the level; whether it really moved.
     virtual bool move(double dx, double dy);
+    // One step of a blow's knock-back: the move, unless it would carry the entity into a door out
+    // of the level (map::Level::entersExit); false when the knock-back stops there.
+    bool knockBackStep(double dx, double dy);
     virtual void push(Entity* by) {}
     // Hit test of the hit boxes, or of a point against this hit box.
     virtual bool hit(Entity* other, std::optional<double> x = std::nullopt, std::optional<double> y = std::nullopt,

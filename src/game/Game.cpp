@@ -564,7 +564,15 @@ void Game::changeLevel() {
     } catch (...) {
         // Nothing of the level in play is gone yet: the game stays in it, its state back on it.
         if (!level) {
+            // A slot naming what the game lacks: the title follows, the slot's file untouched.
             leaveFailedLevel();
+            if (state->saveIndex) {
+                std::string slot = std::to_string(*state->saveIndex);
+                rt::throwError(rt::Value(rt::String("Can't load slot " + slot + " (" +
+                                                    hxd::Save::savePath(State::slotPath(*state->saveIndex)).utf8() +
+                                                    "): " + rt::currentFailure().message().utf8() +
+                                                    "; the slot is kept as it is, and the title follows")));
+            }
         } else {
             state->currentLevel = placedLevel_;
             state->currentTime = placedTime_;

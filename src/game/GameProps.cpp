@@ -55,46 +55,120 @@ rt::Value copyValue(const rt::Value& v) {
     return v;
 }
 
-bool isIntValue(const rt::Value& v) {
-    return rt::isWholeInt(v);
+}  // namespace
+
+namespace props_reading {
+namespace {
+
+// The whole numbers that have a range, by their name in the record (a member of a sub-record as
+// "gfx.mode"): what plays and shows reads them in it (volume, gfxMode, the composite's options).
+struct Range {
+    const char* name;
+    int32_t low, high;
+};
+constexpr Range kRanges[] = {
+    {"musicVolume", 0, 10}, {"oldMusicVolume", 0, 10}, {"sfxVolume", 0, 10},
+    {"gfx.mode", 0, GameProps::QUALITY_LEVELS - 1}, {"gfx.shadowsQuality", 0, 3}, {"gfx.dofQuality", 0, 3},
+};
+
+const Range* rangeOf(const std::string& name) {
+    for (auto& r : kRanges)
+        if (name == r.name) return &r;
+    return nullptr;
 }
 
-// The file's value when it has the kind of the default (keyConfig: null or a list of integers).
-rt::Value member(const rt::String& name, const rt::Value& def, const rt::Value& got) {
-    if (name == "keyConfig") {
-        if (got.isNull()) return got;
-        auto l = got.as<rt::Array>();
-        if (!l) return def;
-        for (auto& x : l->items)
-            if (!isIntValue(x)) return def;
-        rt::Ref<rt::Array> out(new rt::Array());
-        for (auto& x : l->items) out->push(rt::Value(int32_t(x.asNumber())));
-        return rt::Value(out);
-    }
-    if (name == "lang") return got;  // checked with the figures out of range (takeIntoRange)
-    switch (def.type()) {
-        case rt::Type::Bool: return got.isBool() ? got : def;
-        case rt::Type::Int: return isIntValue(got) ? rt::Value(int32_t(got.asNumber())) : def;
-        case rt::Type::Float: return got.isNumber() ? rt::Value(got.asNumber()) : def;
-        default: return def;
-    }
+// A value as a line shows it: a text quoted, the rest in the runtime's text form, both cut short.
+std::string shown(const rt::Value& v) {
+    return v.isString() ? "\"" + rt::excerpt(v.asString().utf8()) + "\"" : rt::excerpt(v.toString().utf8());
 }
 
-rt::Ref<rt::Anon> sanitizeRecord(const rt::Ref<rt::Anon>& defs, const rt::Ref<rt::Anon>& got) {
-    rt::Ref<rt::Anon> out(new rt::Anon());
-    for (auto& [name, def] : defs->fields()) {
-        rt::Value g = got->has(name) ? got->get(name) : def;
-        if (auto subDef = def.as<rt::Anon>()) {
-            auto sub = g.as<rt::Anon>();
-            out->set(name, rt::Value(sanitizeRecord(subDef, sub ? sub : subDef)));
-        } else {
-            out->set(name, copyValue(member(name, def, g)));
+// Reads the members of a settings record against their defaults, telling each one it cannot take.
+struct Reader {
+    const std::string& file;
+    int reset = 0;  // members told and taken as their default (or into their range)
+
+    void tell(const std::string& name, const rt::Value& got, const std::string& why, const std::string& taken) {
+        if (!file.empty()) rt::log::warning("Settings " + file + ": " + name + " " + shown(got) + " " + why + ", taken as " + taken);
+        reset++;
+    }
+
+    // The file's value of a member when it is one of the default's kind (and in its range), else
+    // what it is taken as.
+    rt::Value member(const std::string& name, const rt::Value& def, const rt::Value& got) {
+        if (name == "keyConfig") {
+            auto l = got.as<rt::Array>();
+            bool whole = got.isNull() || l;
+            if (l)
+                for (auto& x : l->items) whole = whole && rt::isWholeInt(x);
+            if (!whole) {
+                tell(name, got, "is not a list of key codes", "none");
+                return def;
+            }
+            if (!l) return got;
+            rt::Ref<rt::Array> out(new rt::Array());
+            for (auto& x : l->items) out->push(rt::Value(int32_t(x.asNumber())));
+            return rt::Value(out);
+        }
+        // A language is none (the device's is taken) or a code; a code without texts is chosen
+        // again as the game starts (State::getLang).
+        if (name == "lang") {
+            if (got.isNull() || got.isString()) return got;
+            tell(name, got, "is not a language", "the device's");
+            return rt::Value();
+        }
+        switch (def.type()) {
+            case rt::Type::Bool:
+                if (got.isBool()) return got;
+                tell(name, got, "is not true or false", def.toString().utf8());
+                return def;
+            case rt::Type::Int: {
+                if (const Range* r = rangeOf(name); r && got.isNumber() && got.asNumber() == got.asNumber() &&
+                                                    (got.asNumber() < r->low || got.asNumber() > r->high)) {
+                    int32_t in = got.asNumber() < r->low ? r->low : r->high;
+                    tell(name, got, "is outside " + std::to_string(r->low) + " to " + std::to_string(r->high),
+                         std::to_string(in));
+                    return rt::Value(in);
+                }
+                if (rt::isWholeInt(got)) return rt::Value(int32_t(got.asNumber()));
+                // A version that is no number says nothing of the record's age: the record is
+                // taken as it is, of this version, rather than upgraded (which resets the rest).
+                rt::Value taken = name == "version" ? rt::Value(GameProps::PROPS_VERSION) : def;
+                tell(name, got, "is not a whole number", taken.toString().utf8());
+                return taken;
+            }
+            case rt::Type::Float:
+                // Counts of seconds and of times: finite, not below 0.
+                if (got.isNumber() && std::isfinite(got.asNumber()) && got.asNumber() >= 0) return rt::Value(got.asNumber());
+                tell(name, got, "is not a number of 0 or more", def.toString().utf8());
+                return def;
+            default: return def;
         }
     }
-    return out;
-}
+
+    rt::Ref<rt::Anon> record(const rt::Ref<rt::Anon>& defs, const rt::Ref<rt::Anon>& got, const std::string& prefix) {
+        rt::Ref<rt::Anon> out(new rt::Anon());
+        for (auto& [key, def] : defs->fields()) {
+            std::string name = prefix + key.utf8();
+            // A member the file lacks (a record of an older version) takes its default untold.
+            if (!got->has(key)) {
+                out->set(key, copyValue(def));
+                continue;
+            }
+            rt::Value g = got->get(key);
+            if (auto subDef = def.as<rt::Anon>()) {
+                auto sub = g.as<rt::Anon>();
+                if (!sub) tell(name, g, "is not a record", "the defaults");
+                out->set(key, rt::Value(record(subDef, sub ? sub : subDef, name + ".")));
+            } else {
+                out->set(key, copyValue(member(name, def, g)));
+            }
+        }
+        return out;
+    }
+};
 
 }  // namespace
+}  // namespace props_reading
 
 rt::Ref<rt::Anon> GameProps::makeDefaults() {
     rt::Ref<rt::Anon> p(new rt::Anon());
@@ -130,42 +204,32 @@ rt::Ref<rt::Anon> GameProps::copy(const rt::Ref<rt::Anon>& r) {
     return out;
 }
 
-rt::Ref<rt::Anon> GameProps::sanitize(const rt::Value& v) {
+rt::Ref<rt::Anon> GameProps::sanitize(const rt::Value& v, const std::string& file, int* reset) {
     auto got = v.as<rt::Anon>();
     if (!got) return nullptr;
-    return sanitizeRecord(DEFAULT_PROPS ? DEFAULT_PROPS : makeDefaults(), got);
+    props_reading::Reader r{file};
+    auto out = r.record(DEFAULT_PROPS ? DEFAULT_PROPS : makeDefaults(), got, "");
+    if (reset) *reset = r.reset;
+    return out;
 }
 
 rt::String GameProps::path() { return State::PREFIX_SAVE_PATH + rt::String("props"); }
 
 void GameProps::load() {
     // Never the defaults object itself: changing the settings must not change the defaults.
+    std::string file = hxd::Save::savePath(path()).utf8();
     hxd::Save::Read r = hxd::Save::read(path(), false, {});
-    rt::Ref<rt::Anon> read = r.found == hxd::Save::Found::Value ? sanitize(r.value) : nullptr;
+    int reset = 0;
+    rt::Ref<rt::Anon> read = r.found == hxd::Save::Found::Value ? sanitize(r.value, file, &reset) : nullptr;
     // A file whose value is no settings record is kept too, before the defaults are written.
-    if (r.found == hxd::Save::Found::Value && !read)
-        hxd::Save::setAside(hxd::Save::savePath(path()).utf8(), "not a settings record");
-    if (read) takeIntoRange(*read, hxd::Save::savePath(path()).utf8());
+    if (r.found == hxd::Save::Found::Value && !read) hxd::Save::setAside(file, "not a settings record");
     Props = read ? read : copy(DEFAULT_PROPS);
-}
-
-void GameProps::takeIntoRange(rt::Anon& props, const std::string& file) {
-    auto clamp = [&file](rt::Anon& record, const char* name, const char* shown, int32_t low, int32_t high) {
-        rt::Value v = record.get(rt::String(name));
-        if (!v.isNumber() || (v.asNumber() >= low && v.asNumber() <= high)) return;
-        int32_t in = v.asNumber() < low ? low : high;
-        rt::log::warning("Settings " + file + ": " + shown + " " + v.toString().utf8() + " is outside " + std::to_string(low) +
-                         " to " + std::to_string(high) + ", taken as " + std::to_string(in));
-        record.set(rt::String(name), rt::Value(in));
-    };
-    for (const char* v : {"musicVolume", "oldMusicVolume", "sfxVolume"}) clamp(props, v, v, 0, 10);
-    if (auto gfx = props.get(rt::String("gfx")).as<rt::Anon>()) clamp(*gfx, "mode", "gfx.mode", 0, QUALITY_LEVELS - 1);
-    // A language is none (the device's is taken) or a code; a code without texts is chosen again
-    // as the game starts (State::getLang).
-    rt::Value lang = props.get(rt::String("lang"));
-    if (!lang.isNull() && !lang.isString()) {
-        rt::log::warning("Settings " + file + ": lang " + rt::excerpt(lang.toString().utf8()) + " is not a language, taken as the device's");
-        props.set(rt::String("lang"), rt::Value());
+    // Settings taken as their default: the file as it was is kept, and the settings now in use
+    // replace it, so that the next start reads them whole.
+    if (reset > 0) {
+        hxd::Save::setAside(file, std::to_string(reset) + (reset == 1 ? " setting" : " settings") +
+                                      " of the wrong kind or out of range");
+        save();
     }
 }
 

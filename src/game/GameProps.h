@@ -17,19 +17,21 @@ public:
     static rt::Ref<rt::Anon> makeDefaults();
     // A copy of a settings record, sub-records and lists included.
     static rt::Ref<rt::Anon> copy(const rt::Ref<rt::Anon>& r);
-    // The settings a value read from a file gives: every declared member with a value of its kind
-    // (the default's value where the file's is missing or of another kind); null when the value
-    // is not a record at all.
-    static rt::Ref<rt::Anon> sanitize(const rt::Value& v);
+    // The settings a value read from `file` gives: every declared member with a value of its kind
+    // and in its range. A member of another kind or out of its range is told in one line naming
+    // the file and the member, and taken as its default (a whole number out of its range: its
+    // nearest end; a version that is no number: this one, so that nothing is upgraded away), and
+    // counted in `reset`; a member the file lacks takes its default untold. Null when the value is
+    // not a record at all. Without a file (a check of a record, not a read) nothing is told.
+    static rt::Ref<rt::Anon> sanitize(const rt::Value& v, const std::string& file = "", int* reset = nullptr);
 
     // The graphics modes (gfx.mode 0 high to 2 low: Keys::setQuality).
     static constexpr int32_t QUALITY_LEVELS = 3;
 
-    // Reads the settings file; a copy of the defaults when it is missing or unreadable. Volumes
-    // and the graphics mode out of range are taken back into it, and a language that is no code
-    // taken as none, each with a line naming the file.
+    // Reads the settings file; a copy of the defaults when it is missing or unreadable. A file
+    // with a setting taken as its default (sanitize) is kept as "props.sav.damaged" and replaced by
+    // the settings in use.
     static void load();
-    static void takeIntoRange(rt::Anon& props, const std::string& file);
     static void save();
     static rt::String path();
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -111,6 +112,7 @@ std::function<rt::Ref<State>()> chapterStart(const std::string& name) {
 rt::Ref<State> levelState(const std::string& arg) {
     size_t colon = arg.find(':');
     rt::String id(arg.substr(0, colon));
+    if (id.isNull() || id.length() == 0) badStart("--level " + arg + " names no level; give --level NAME[:PERIOD]");
     rt::Value entry = Data::levelEntry ? Data::levelEntry->resolve(rt::Value(id), true) : rt::Value();
     if (entry.isNull()) badStart("unknown level " + id.utf8());
     rt::String entryId = cdb::member(entry, "id").asString();
@@ -236,6 +238,9 @@ void Program::gameMain() {
 }
 
 int Program::run(int argc, char** argv) {
+    // A write past the process's file size limit fails with "File too large" and is told as a
+    // full disk is, rather than ending the game by the signal the system sends for it.
+    ::signal(SIGXFSZ, SIG_IGN);
     // The options are read before anything starts: a bad one ends here with the usage line.
     try {
         hxd::CommandLine::parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -268,6 +273,12 @@ int Program::run(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", rt::inputFailure("qornval", *docs, why).c_str());
             return 1;
         }
+    }
+    // One copy of the game at a time on a documents folder: a second would write the same slots.
+    if (auto docs = mobile::backend().documentPath();
+        docs && hxd::Save::lockFolder(*docs) == hxd::Save::Lock::Held) {
+        std::fprintf(stderr, "qornval: another copy of the game is using the documents folder %s\n", docs->c_str());
+        return 1;
     }
     int status;
     try {

@@ -303,6 +303,7 @@ void State::init() {
     if (!heroFlags) heroFlags = 0;
     if (!level) level = HeroLevel{10, 10, 1, 30, 0};
     if (life == 0) life = level->life;
+    boundSaved();
     if (!teamPersist) {
         teamPersist.emplace();
         for (auto& m : team) (*teamPersist)[m.k].unlock = 0;
@@ -354,6 +355,21 @@ void State::init() {
         *heroFlags &= ~green;
         inventory.push_back({"GreenPotion", 1});
     }
+}
+
+void State::boundSaved() {
+    std::string who = saveIndex ? "Slot " + std::to_string(*saveIndex) : std::string("The game's state");
+    auto bound = [&who](const char* what, int32_t& v, int32_t low, int32_t high, int32_t taken) {
+        if (v >= low && v <= high) return;
+        rt::log::warning(who + ": " + what + " " + std::to_string(v) + " is outside " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", taken as " + std::to_string(taken));
+        v = taken;
+    };
+    // Play keeps the hero's life from 0 to his level's, and a saved game resumes with full life.
+    int32_t full = std::max(level->life, 1);
+    bound("the hero's life", life, 1, full, full);
+    // Gold is never spent below 0, and the HUD's counter holds it at 9,999.
+    bound("gold", gold, 0, 9999, gold < 0 ? 0 : 9999);
 }
 
 rt::Ref<LevelRecord> State::getLevel(const rt::String& name) {

@@ -139,7 +139,12 @@ public:
 
     // A blank record with its defaults.
     void construct();
+    // Completes and repairs a state as a game starts with it (the title's, a slot's).
     void init();
+    // What a slot holds past what play can make of it (the hero's life outside 1 to his level's,
+    // gold outside 0 to 9,999) is told in one line naming the slot and taken into range: the
+    // life as full, gold as its nearest end.
+    void boundSaved();
 
     rt::Ref<LevelRecord> getLevel(const rt::String& name = rt::String());
     bool addTeam(const rt::String& k);

@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
+
 #include "rt/Error.h"
+#include "rt/Log.h"
 
 namespace hxd {
 
@@ -84,6 +87,20 @@ int File::tryReplaceFile(const std::string& path, const void* data, size_t size)
     // never through a link.
     ::unlink(tmp.c_str());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A folder there (that no unlink removes) is left as it is: the write goes through the first
+    // free name "<path>.tmp.N" instead, and the folder is named once.
+    for (int n = 1; fd < 0 && errno == EEXIST && n <= 16; n++) {
+        struct stat st;
+        if (::lstat(tmp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
+        std::string folder = tmp;
+        tmp = path + ".tmp." + std::to_string(n);
+        static std::set<std::string> told;
+        if (told.insert(folder).second)
+            rt::log::warning(folder + " is a folder, where the temporary file of " + path + " goes; " + path +
+                             " is written through " + tmp);
+        ::unlink(tmp.c_str());
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }
     if (fd < 0) return errno;
     const char* bytes = static_cast<const char*>(data);
     size_t done = 0;

@@ -23,7 +23,9 @@ public:
     // Writes the bytes to "<path>.tmp" (made anew: a link or a file left there is removed, never
     // followed), flushes them to disk, renames that over path and flushes the folder, so a failure
     // at any step (a full disk included) leaves the previous file as it was and no temporary
-    // behind, and a power cut after it keeps the new file. Fails with "Can't write <path>: <reason>".
+    // behind, and a power cut after it keeps the new file. A folder at "<path>.tmp" is named once
+    // and left alone, the bytes going through "<path>.tmp.1" (the first name free of a folder).
+    // Fails with "Can't write <path>: <reason>".
     static void replaceFile(const std::string& path, const void* data, size_t size);
     // The same without raising: the error number of the failure, 0 once written.
     static int tryReplaceFile(const std::string& path, const void* data, size_t size);

@@ -65,7 +65,7 @@ void RefusedWrites::tell(const std::string& path, const std::string& line, bool 
     rt::log::warning(line);
 }
 
-void RefusedWrites::written(const std::string& path) {
+void RefusedWrites::forgetRefusal(const std::string& path) {
     files().erase(path);
     // A file written in a folder: that folder takes writes again (one inside it proves nothing of it).
     folders().erase(File::folderOf(path));

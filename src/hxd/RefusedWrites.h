@@ -15,8 +15,9 @@ public:
     // succeeds again (every time with `everyTime`). Where the file's folder itself refuses writes,
     // one line says so for the folder, once, in place of the lines of every file in it.
     static void tell(const std::string& path, const std::string& line, bool everyTime = false);
-    // A file written: its refusal, and its own folder's, are told anew the next time.
-    static void written(const std::string& path);
+    // Forgets the refusals told of a file and of its own folder, once the file is written: a
+    // refusal of either is told anew the next time.
+    static void forgetRefusal(const std::string& path);
     static void reset();
 
 private:

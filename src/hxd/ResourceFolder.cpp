@@ -17,6 +17,15 @@ bool holdsPacks(const stdfs::path& dir) {
     return stdfs::is_regular_file(dir / "res.pak", ec);
 }
 
+// Why a folder holds no pack: no res.pak there, or one that is no file (a folder of that name).
+std::string noPackIn(const stdfs::path& dir) {
+    std::error_code ec;
+    auto st = stdfs::status(dir / "res.pak", ec);
+    if (stdfs::is_directory(st)) return (dir / "res.pak").string() + " is a folder, not the game's pack";
+    if (stdfs::exists(st)) return (dir / "res.pak").string() + " is not a file";
+    return "no res.pak in " + dir.string();
+}
+
 [[noreturn]] void fail(const std::string& text) { rt::throwError(rt::Value(rt::String(text))); }
 
 stdfs::path runningProgram() {
@@ -51,14 +60,18 @@ void enter(const std::optional<std::string>& given) {
     std::string dir;
     if (given) {
         dir = stdfs::absolute(*given, ec).lexically_normal().string();
-        if (ec || !holdsPacks(dir)) fail("no res.pak in " + dir);
+        if (ec || !holdsPacks(dir)) fail(noPackIn(dir));
     } else {
         dir = find();
         if (dir.empty()) {
-            std::string searched;
-            for (auto& c : candidates()) searched += (searched.empty() ? "" : " nor in ") + c;
+            std::string searched, odd;
+            for (auto& c : candidates()) {
+                searched += (searched.empty() ? "" : " nor in ") + c;
+                std::string why = noPackIn(c);
+                if (why.rfind("no res.pak", 0) != 0) odd += " (" + why + ")";
+            }
             if (searched.empty()) searched = "the program's folder (its location is unknown)";
-            fail("no res.pak in " + searched + "; --resources DIR names the folder of the game's packs");
+            fail("no res.pak in " + searched + odd + "; --resources DIR names the folder of the game's packs");
         }
     }
     CommandLine::anchorPaths(stdfs::current_path(ec).string());

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -244,7 +246,7 @@ std::string Save::tryWriteFile(const std::string& path, const std::string& bytes
         else err = errno ? errno : ENOENT;
     }
     if (err) return std::strerror(err);
-    RefusedWrites::written(path);
+    RefusedWrites::forgetRefusal(path);
     return "";
 }
 
@@ -255,7 +257,11 @@ std::vector<std::string> Save::removeStrayTemporaries(const std::string& folder)
     const std::string suffix = ".sav.tmp";
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
-        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        // "NAME.sav.tmp", or "NAME.sav.tmp.N" where a folder took the first name (File::tryReplaceFile).
+        size_t digits = name.size();
+        while (digits > 0 && std::isdigit((unsigned char)name[digits - 1])) digits--;
+        size_t end = digits < name.size() && digits > 0 && name[digits - 1] == '.' ? digits - 1 : name.size();
+        if (end <= suffix.size() || name.compare(end - suffix.size(), suffix.size(), suffix) != 0) continue;
         std::string path = folder + "/" + name;
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -264,6 +270,20 @@ std::vector<std::string> Save::removeStrayTemporaries(const std::string& folder)
     ::closedir(d);
     std::sort(removed.begin(), removed.end());
     return removed;
+}
+
+Save::Lock Save::lockFolder(const std::string& folder) {
+    std::string path = folder + "/qornval.lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Lock::Unavailable;
+    int r;
+    while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (r == 0) return Lock::Taken;  // the descriptor stays open, and the lock held, to the process's end
+    int why = errno;
+    ::close(fd);
+    return why == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
 }
 
 bool Save::makeFolders(const std::string& path) {

@@ -74,13 +74,20 @@ public:
     static FileRead readFileChecked(const std::string& path);
     static void writeFileAtomic(const std::string& path, const std::string& bytes);
     // The same without raising: the cause when the disk refused the write, else empty. A missing
-    // folder of the path is made first. A write that succeeds is told to RefusedWrites.
+    // folder of the path is made first. A write that succeeds makes RefusedWrites forget the
+    // file's refusal.
     static std::string tryWriteFile(const std::string& path, const std::string& bytes);
     // Creates a folder and its parents; false when that fails.
     static bool makeFolders(const std::string& path);
-    // Removes the "NAME.sav.tmp" files (regular files) of a folder: what a write cut short by a
-    // crash or a kill left behind (the saved file itself is whole). Returns their names.
+    // Removes the "NAME.sav.tmp" and "NAME.sav.tmp.N" files (regular files) of a folder: what a
+    // write cut short by a crash or a kill left behind (the saved file itself is whole). Returns
+    // their names.
     static std::vector<std::string> removeStrayTemporaries(const std::string& folder);
+    // Takes this process's lock of a folder: an advisory lock on its file "qornval.lock", which the
+    // system releases when the process ends, however it ends. Held: another process holds it.
+    // Unavailable: no lock file can be opened there (a read-only folder), and none is held.
+    enum class Lock { Taken, Held, Unavailable };
+    static Lock lockFolder(const std::string& folder);
 
     // SHA-1 of the bytes, as 40 lower-case hexadecimal digits.
     static std::string sha1Hex(const std::string& bytes);

@@ -165,6 +165,28 @@ std::string bytesOf(const String& path, const String& text) {
     return {};
 }
 
+// Whether `e` calls the script API's level change (goto, teleport) anywhere in it.
+bool callsLevelChange(const hscript::ExprRef& e) {
+    if (!e) return false;
+    if (e->kind == hscript::ExprKind::ECall && e->e1 && e->e1->kind == hscript::ExprKind::EIdent &&
+        (hscript::eqAscii(e->e1->name, "goto") || hscript::eqAscii(e->e1->name, "teleport")))
+        return true;
+    bool found = false;
+    hscript::Tools::map(e, [&found](const hscript::ExprRef& c) {
+        found = found || callsLevelChange(c);
+        return c;
+    });
+    return found;
+}
+
+// The names of the functions declared at the top of a script that change the level.
+void collectLevelChangers(const hscript::ExprRef& tree, std::vector<String>& out) {
+    if (!tree || tree->kind != hscript::ExprKind::EBlock) return;
+    for (auto& e : tree->list)
+        if (e && e->kind == hscript::ExprKind::EFunction && !e->name.isNull() && callsLevelChange(e->e1))
+            out.push_back(e->name);
+}
+
 }  // namespace
 }  // namespace script_runner
 
@@ -235,6 +257,8 @@ void Script::load(const String& text, std::string_view bytes) {
     }
     createdClasses.clear();
     script_runner::collectCreated(tree, createdClasses);
+    levelChangers.clear();
+    script_runner::collectLevelChangers(tree, levelChangers);
     // 2. Translate the strings.
     if (Texts::translated) {
         bool log = !GameProps::Props->get(String("lang")).isNull();
@@ -285,6 +309,7 @@ void Script::load(const String& text, std::string_view bytes) {
     for (auto& n : names) {
         Value args[] = {Value(n.substr(5)), getVar(n)};
         if (level->api) level->api->setEvent(args);
+        if (level != this && changesLevel(n.substr(2))) level->levelChangers.push_back(n.substr(2));
     }
     // 14. Object hooks.
     installHooks();
@@ -400,6 +425,10 @@ Value Script::getVar(const String& n) const {
 
 void Script::setVar(const String& n, const Value& v) {
     if (i) i->variables[n] = v;
+}
+
+bool Script::changesLevel(const String& function) const {
+    return std::find(levelChangers.begin(), levelChangers.end(), function) != levelChangers.end();
 }
 
 Script::Handler Script::getEvent(const String& n) const {

@@ -75,6 +75,11 @@ public:
     // The classes the script's text makes with `new`, each once in source order: what its level
     // loads ahead (`map::Level::preloadCreated`).
     std::vector<rt::String> createdClasses;
+    // The script's functions that change the level (a call of goto or teleport in their text),
+    // and the event handlers of other runners registered here that do: a trigger that runs one
+    // is a door out of the level (`map::Level::entersExit`).
+    std::vector<rt::String> levelChangers;
+    bool changesLevel(const rt::String& function) const;
 
     Script();
     ~Script() override;

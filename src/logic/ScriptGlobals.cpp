@@ -25,6 +25,7 @@
 #include "logic/ScriptEffects.h"
 #include "logic/ScriptInterp.h"
 #include "map/Level.h"
+#include "map/Trigger.h"
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
 #include "ent/Npc.h"
@@ -87,6 +88,7 @@ const ScriptGlobals::Entry kOps[] = {
     {"__stack", &ScriptGlobals::__stack},
     {"dumpStack", &ScriptGlobals::dumpStack},
     {"setEvent", &ScriptGlobals::setEvent},
+    {"armAgain", &ScriptGlobals::armAgain},
     {"getEvent", &ScriptGlobals::getEvent},
     {"event", &ScriptGlobals::event},
     {"a_event", &ScriptGlobals::a_event},
@@ -712,6 +714,24 @@ Value ScriptGlobals::setEvent(Args a) {
         rt::throwError(Value(String("setEvent: ") + fn.toString() + String(" is not a function")));
     level.setEventHandler(str(a, 0), fn.isNull() ? nullptr
                                                  : rt::Ref<rt::Function>(new EventHandler(rt::Ref<ScriptGlobals>(this), fn)));
+    return Value();
+}
+
+Value ScriptGlobals::armAgain(Args a) {
+    Value name = arg(a, 0), fn = arg(a, 1);
+    if (!fn.as<rt::Function>()) rt::throwError(Value(String("armAgain: ") + fn.toString() + String(" is not a function")));
+    rt::Ref<map::Trigger> trigger = arg(a, 2).as<map::Trigger>();
+    if (!trigger) rt::throwError(Value(String("armAgain: ") + arg(a, 2).toString() + String(" is not a trigger")));
+    rt::Ref<ScriptGlobals> self(this);
+    rt::Ref<Game> g = game;
+    rt::Ref<map::Level> level = game ? game->level : nullptr;
+    script_globals::runner(*this).waitQueue().waitUntil([self, name, fn, trigger, g, level](double) {
+        if (g && g->level != level) return true;
+        if (g && g->hero && g->hero->sprite && trigger->hit(g->hero->sprite->x, g->hero->sprite->y)) return false;
+        Value args[] = {name, fn};
+        self->setEvent(args);
+        return true;
+    });
     return Value();
 }
 

@@ -87,6 +87,11 @@ public:
 
     // Events, object creation and cutscene bookkeeping.
     rt::Value setEvent(Args a);
+    // armAgain(name, handler, trigger): an event fires once, so a handler that declines arms it
+    // again with this, which sets the event once the hero has stepped off the trigger (armed at
+    // once, it would fire again under him on every frame). Does not wait; a level left first
+    // drops it.
+    rt::Value armAgain(Args a);
     rt::Value getEvent(Args a);
     rt::Value event(Args a);
     rt::Value a_event(Args a);

@@ -570,11 +570,18 @@ bool holds(const Trigger& t, double x, double y) {
 }  // namespace
 }  // namespace level_triggers
 
+bool Level::isExit(const Trigger& t) const {
+    if (t.is(Action::Goto) || t.is(Action::Goto2)) return true;
+    logic::Script* script = game ? game->script.get() : nullptr;
+    if (!script || !(t.is(Action::Event) || t.is(Action::Custom))) return false;
+    rt::String name = t.param(0).asString();
+    if (t.is(Action::Event) && !script->getEvent(name)) return false;  // fires nothing until armed again
+    return script->changesLevel(rt::String("on_") + name);
+}
+
 bool Level::entersExit(double x0, double y0, double x1, double y1) const {
     for (auto& t : triggers)
-        if (t && (t->is(Action::Goto) || t->is(Action::Goto2)) && level_triggers::holds(*t, x1, y1) &&
-            !level_triggers::holds(*t, x0, y0))
-            return true;
+        if (t && level_triggers::holds(*t, x1, y1) && !level_triggers::holds(*t, x0, y0) && isExit(*t)) return true;
     return false;
 }
 

@@ -130,10 +130,12 @@ public:
     // ---- triggers
     // Fires the triggers that the hero (or, for Up and Down, any entity) stands in; every frame.
     void checkTriggers();
-    // Whether a step from (x0, y0) to (x1, y1) enters a door out of the level (a Goto or Goto2
-    // trigger) that (x0, y0) is not in. A knock-back stops short of one: no blow carries the hero
-    // out of the level.
+    // Whether a step from (x0, y0) to (x1, y1) enters a door out of the level that (x0, y0) is not
+    // in: a Goto or Goto2 trigger, an Event trigger whose armed handler changes the level, or a
+    // Custom one whose function does (logic::Script::changesLevel). A knock-back stops short of
+    // one (ent::Entity::knockBackStep): no blow carries the hero out of the level.
     bool entersExit(double x0, double y0, double x1, double y1) const;
+    bool isExit(const Trigger& t) const;
     // The first Anchor trigger of that name; fails with "Missing anchor " + name.
     rt::Ref<Trigger> getAnchor(const rt::String& name) const;
 

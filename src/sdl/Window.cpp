@@ -32,6 +32,16 @@ QV_REFLECT(sdl::Window, "sdl.Window") {
 
 QV_STATIC_INIT("sdl.Window") { Window::windows.clear(); }
 
+// Fails naming the size asked for, the display's and the library's reason.
+[[noreturn]] void Window::failToOpen(int width, int height) {
+    std::string why = SDL_GetError();
+    SDL_DisplayMode dm{};
+    std::string display =
+        SDL_GetDesktopDisplayMode(0, &dm) == 0 ? std::to_string(dm.w) + "x" + std::to_string(dm.h) : std::string("of unknown size");
+    rt::throwError(rt::Value(rt::String("Can't open a window of " + std::to_string(width) + "x" + std::to_string(height) +
+                                        " on the display of " + display + (why.empty() ? "" : ": " + why))));
+}
+
 void Window::construct(const rt::String& t, int width, int height) {
     for (;;) {
         Uint32 mode = Sdl::windowRequest.mode == Sdl::WindowRequest::FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP
@@ -40,7 +50,7 @@ void Window::construct(const rt::String& t, int width, int height) {
         win = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                SDL_WINDOW_OPENGL | mode | (Sdl::highDpi() ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
         displayMode = mode == SDL_WINDOW_FULLSCREEN_DESKTOP ? 1 : 0;
-        if (!win) rt::throwError("Failed to create window");
+        if (!win) failToOpen(width, height);
         glctx = SDL_GL_GetCurrentContext();
         if (!glctx) glctx = SDL_GL_CreateContext(win);
         // A context that cannot be made current stays in glctx, so that destroy deletes it.

@@ -25,7 +25,8 @@ public:
 
     static std::vector<Window*>& windows;  // live windows
 
-    // Creates the window and its context, retrying while onGlContextRetry says so.
+    // Creates the window and its context, retrying while onGlContextRetry says so. A window the
+    // library refuses fails with "Can't open a window of WxH on the display of WxH: <reason>".
     void construct(const rt::String& title, int width, int height);
     ~Window() override;
 
@@ -52,6 +53,7 @@ public:
     static double lockSleep(double elapsed, uint32_t fps);
 
 private:
+    [[noreturn]] static void failToOpen(int width, int height);
     void swapWindow();
     void getWindowSize(int& w, int& h);
 };

@@ -15,6 +15,7 @@
 #include "hxd/Res.h"
 #include "hxd/res/BitmapFont.h"
 #include "hxd/res/Image.h"
+#include "hxd/res/LoadFailure.h"
 #include "hxd/res/Loader.h"
 #include "map/Level.h"
 #include "rt/Error.h"
@@ -53,7 +54,16 @@ rt::Ref<h2d::Tile> resTile(const char* path) {
 }
 
 rt::Ref<h2d::Tile> sheet(int x, int y, int w, int h, int dx, int dy) {
-    return resTile("ui/HUDsheet.png")->sub(x, y, w, h, dx, dy);
+    const char* path = "ui/HUDsheet.png";
+    auto atlas = resTile(path);
+    // A frame past the atlas's edge would draw its edge pixels stretched: an atlas too small for
+    // the HUD's frames is damaged, and refused as a damaged picture is.
+    if (x < 0 || y < 0 || int64_t(x) + w > atlas->width || int64_t(y) + h > atlas->height)
+        hxd::res::failNamingFile(rt::String(path), rt::String(std::to_string(atlas->width) + "x" + std::to_string(atlas->height) +
+                                                              " pixels, smaller than the HUD's frame of " + std::to_string(w) +
+                                                              "x" + std::to_string(h) + " at (" + std::to_string(x) + ", " +
+                                                              std::to_string(y) + ")"));
+    return atlas->sub(x, y, w, h, dx, dy);
 }
 
 namespace bar_widgets {

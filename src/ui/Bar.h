@@ -25,7 +25,7 @@ enum class BarKind { Life, LifeT, XP, BossLife, RebossLife, AirMeter, TimeBattle
 
 // A HUD picture by path, through the loader's cache, as a tile.
 rt::Ref<h2d::Tile> resTile(const char* path);
-// A rectangle of "ui/HUDsheet.png".
+// A rectangle of "ui/HUDsheet.png"; fails naming the file when the rectangle is not inside it.
 rt::Ref<h2d::Tile> sheet(int x, int y, int w, int h, int dx = 0, int dy = 0);
 
 class AnimatedIcon : public h2d::Sprite {

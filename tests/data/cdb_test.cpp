@@ -166,6 +166,15 @@ TEST(CdbRecord, BytesAsTheyAre) {
     EXPECT_NE(failure([] { cdb::parseJson(std::string_view("{\"a\": }")); }), "(no failure)");
 }
 
+// A byte-order mark before the document (as an editor may save data.cdb) is no part of it; one
+// anywhere else is a character like any other.
+TEST(CdbRecord, AByteOrderMarkBeforeTheDocumentIsNoPartOfIt) {
+    Value v = cdb::parseJson(std::string_view("\xEF\xBB\xBF{\"a\": \"\xEF\xBB\xBFx\"}"));
+    EXPECT_EQ(cdb::member(v, "a").toString(), String(u"\uFEFFx"));
+    EXPECT_EQ(failure([] { cdb::parseJson(std::string_view("\xEF\xBB\xBF")); }), "Empty: no JSON found");
+    EXPECT_NE(failure([] { cdb::parseJson(std::string_view("{}\xEF\xBB\xBF")); }), "(no failure)");
+}
+
 // An integer past 64 bits is a valid number: it reads as the nearest double, and the rest of the
 // document with it (texts that look like numbers stay texts); a number that is no number still fails.
 TEST(CdbRecord, AnIntegerPast64BitsReadsAsADouble) {

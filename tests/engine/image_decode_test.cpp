@@ -224,7 +224,7 @@ TEST(ImageDecode, OversizedHeadersFailBeforeAnyBufferIsSized) {
     for (auto& row : pngs)
         EXPECT_EQ(failure([&] { imageOf(row.first, "p")->getPixels(PixelFormat::RGBA); }),
                   std::string("Failed to decode PNG p: invalid size ") + row.second);
-    EXPECT_EQ(failure([&] { imageOf(bigPng, "p")->toBitmap(); }), "Invalid image size 2147483647x2147483647");
+    EXPECT_EQ(failure([&] { imageOf(bigPng, "p")->toBitmap(); }), "Failed to decode PNG p: invalid size 2147483647x2147483647");
     auto bigGif = imgtest::GifBuilder(65535, 65535, imgtest::kFourColours).end();
     EXPECT_EQ(failure([&] { imageOf(bigGif, "p")->getPixels(); }), "Failed to decode GIF p: Invalid image size 65535x65535");
     // A few dozen bytes naming a frame of 2^28 pixels fail before any buffer is made for it.

@@ -112,8 +112,9 @@ TEST_F(ImageTextureTest, ImageBecomesTextureOnceAndReadsBack) {
     EXPECT_EQ(tile->v2, 1.0);
 }
 
-// A picture whose header names sizes past the driver's largest texture fails, naming the file and
-// its size, before any texture is made or pixel decoded; so does a texture asked for directly.
+// A picture whose header names sizes past the driver's largest texture, or past what is decoded,
+// fails, naming the file and its size, before any texture is made or pixel decoded; so does a
+// texture asked for directly.
 TEST_F(ImageTextureTest, SizesPastTheLargestTextureFailBeforeTheGpu) {
     int max = engine->driver->maxTextureSize();
     ASSERT_GE(max, 1024);
@@ -139,6 +140,12 @@ TEST_F(ImageTextureTest, SizesPastTheLargestTextureFailBeforeTheGpu) {
                       " exceeds the largest texture size, " + std::to_string(max));
         EXPECT_FALSE(img->tex);
     }
+    // Within the largest texture but past what an image may hold to be decoded: refused from its
+    // header too, before any texture is made.
+    fs->files["img/huge.png"] = resized(8192, 4096);
+    auto big = rt::create<Image>(fs->get(rt::String("img/huge.png")));
+    EXPECT_EQ(failure([&] { big->toTexture(); }), "Failed to decode PNG img/huge.png: invalid size 8192x4096");
+    EXPECT_FALSE(big->tex);
     auto t = rt::create<Texture>(max + 1, 4, std::initializer_list<TextureFlags>{TextureFlags::NoAlloc});
     t->setName(rt::String("wide"));
     EXPECT_EQ(failure([&] { t->alloc(); }), "Texture wide of " + std::to_string(max + 1) + "x4 exceeds the largest texture size, " +

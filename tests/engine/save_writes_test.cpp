@@ -54,18 +54,20 @@ bool absent(const std::string& path) { return !fs::exists(fs::symlink_status(pat
 
 // Whatever is at the temporary name: a link is removed, never followed (its target keeps its
 // content, a missing target is not made), a file left by a write cut short is replaced, and the
-// save lands; a folder there is not the writer's to remove, and the save is refused with its cause.
+// save lands; a folder there is not the writer's to remove: it stays, and the save lands through a
+// temporary file of another name.
 TEST_F(SaveWrites, TheTemporaryFileIsMadeAnewNeverThroughALink) {
     struct Row {
         const char* what;
         std::function<void(const SaveWrites&)> make;
-        const char* refused;
+        bool kept;  // what was there stays
     };
     const Row rows[] = {
-        {"a link to a file", [](const SaveWrites& t) { fs::create_symlink(t.dir + "/target", t.tmp()); }, ""},
-        {"a link to nothing", [](const SaveWrites& t) { fs::create_symlink(t.dir + "/nowhere", t.tmp()); }, ""},
-        {"a write cut short", [](const SaveWrites& t) { t.write(t.tmp(), "cy5:St"); }, ""},
-        {"a folder", [](const SaveWrites& t) { fs::create_directory(t.tmp()); }, "File exists"},
+        {"a link to a file", [](const SaveWrites& t) { fs::create_symlink(t.dir + "/target", t.tmp()); }, false},
+        {"a link to nothing", [](const SaveWrites& t) { fs::create_symlink(t.dir + "/nowhere", t.tmp()); }, false},
+        {"a write cut short", [](const SaveWrites& t) { t.write(t.tmp(), "cy5:St"); }, false},
+        // The write goes through another temporary name, which goes after it.
+        {"a folder", [](const SaveWrites& t) { fs::create_directory(t.tmp()); }, true},
     };
     for (auto& r : rows) {
         fs::remove_all(dir);
@@ -74,14 +76,15 @@ TEST_F(SaveWrites, TheTemporaryFileIsMadeAnewNeverThroughALink) {
         write(path(), "i1");
         r.make(*this);
         auto o = hxd::Save::trySaveText("i2", name());
-        EXPECT_EQ(o.refused, r.refused) << r.what;
-        EXPECT_EQ(o.written, !*r.refused) << r.what;
-        EXPECT_EQ(contentOf(path()), *r.refused ? "i1" : "i2") << r.what;
+        EXPECT_EQ(o.refused, "") << r.what;
+        EXPECT_TRUE(o.written) << r.what;
+        EXPECT_EQ(contentOf(path()), "i2") << r.what;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path()))) << r.what;
         EXPECT_EQ(contentOf(dir + "/target"), "kept") << r.what;
         EXPECT_TRUE(absent(dir + "/nowhere")) << r.what;
-        if (*r.refused) EXPECT_TRUE(fs::is_directory(fs::symlink_status(tmp()))) << r.what;
+        if (r.kept) EXPECT_TRUE(fs::is_directory(fs::symlink_status(tmp()))) << r.what;
         else EXPECT_TRUE(absent(tmp())) << r.what;
+        EXPECT_TRUE(absent(tmp() + ".1")) << r.what;
     }
 }
 

@@ -271,15 +271,20 @@ void GameTest::SetUp() {
             std::ifstream in(file, std::ios::binary);
             w.add(path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         }
-        // Every sprite sheet the frame catalogue names: one flat opaque picture, so that entities of
-        // any kind make their real sprite.
-        {
-            auto px = hxd::Pixels::alloc(512, 512, hxd::PixelFormat::RGBA);
+        // Flat opaque pictures: the HUD's atlas, at least as large as the sample's (460 x 640), which
+        // its frames fill; and every sprite sheet the frame catalogue names, so that entities of any
+        // kind make their real sprite.
+        auto flat = [&scratch](int width, int height) {
+            auto px = hxd::Pixels::alloc(width, height, hxd::PixelFormat::RGBA);
             for (size_t k = 0; k < px->bytes->data.size(); k++) px->bytes->data[k] = k % 4 == 3 ? 255 : 128;
             std::string file = scratch + "/sheet.png";
             h3d::impl::FrameCapture::writePng(*px, file);
             std::ifstream in(file, std::ios::binary);
-            std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        };
+        w.add("ui/HUDsheet.png", flat(512, 640));
+        {
+            std::vector<uint8_t> png = flat(512, 512);
             std::set<std::string> sheets;
             for (auto& e : FrameCatalogue::entries())
                 if (e.sheet && std::string(e.sheet).find(".png") != std::string::npos) sheets.insert(e.sheet);
@@ -288,8 +293,9 @@ void GameTest::SetUp() {
                                   "past/fx/heart.png", "present/fx/gold.png", "present/fx/heart.png", "extra/none.png",
                                   "present/objects/expDrop.png",
                                   // The laboratory battle's panel and close button.
-                                  "ui/whiteCloseButton.png", "ui/teamIcon.png", "ui/HUDsheet.png", "ui/dialogRound.png"})
+                                  "ui/whiteCloseButton.png", "ui/teamIcon.png", "ui/dialogRound.png"})
                 sheets.insert(p);
+            sheets.erase("ui/HUDsheet.png");
             for (auto& path : sheets) w.add(path, png);
         }
     });

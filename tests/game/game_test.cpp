@@ -593,7 +593,9 @@ TEST_F(GameTest, AFailedFirstLevelGoesBackToTheTitle) {
                 errors.push_back(e.message().utf8());
             }
         }
-        EXPECT_EQ(errors, std::vector<std::string>{r.error});
+        // Said of the slot the game was started from, which is left as it is.
+        std::string slot = "Can't load slot 0 (" + hxd::Save::savePath(State::slotPath(0)).utf8() + "): ";
+        EXPECT_EQ(errors, std::vector<std::string>{slot + r.error + "; the slot is kept as it is, and the title follows"});
         EXPECT_FALSE(g->started);
         EXPECT_TRUE(g->levelFailed);
         ASSERT_TRUE(g->keys);

@@ -40,8 +40,8 @@ void ProgramFolder::clearDocuments() const {
     std::filesystem::create_directories(docs);
 }
 
-Outcome ProgramFolder::run(const std::string& env, const std::string& args) const {
-    std::string cmd = "cd " + dir + " && env -u LC_ALL -u LC_MESSAGES -u LANG SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " +
+Outcome ProgramFolder::run(const std::string& env, const std::string& args, const std::string& shell) const {
+    std::string cmd = "cd " + dir + " && " + shell + " env -u LC_ALL -u LC_MESSAGES -u LANG SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " +
                       env + " timeout -k 5 60 " + std::getenv("QV_TOOLS") + "/qornval --resources . --documents " + docs +
                       " --frames 2 --verbose " + args + " 2>&1";
     Outcome o;

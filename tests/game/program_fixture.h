@@ -25,8 +25,9 @@ public:
     // Runs "qornval --resources . --documents <docs> --frames 2 --verbose" in the working folder
     // (the progress lines the tests read)
     // with the extra arguments and environment
-    // assignments ("LANG=de_DE.UTF-8"); the locale variables are otherwise unset.
-    Outcome run(const std::string& env = "", const std::string& args = "") const;
+    // assignments ("LANG=de_DE.UTF-8"); the locale variables are otherwise unset. `shell` comes
+    // first on the shell's line ("ulimit -f 0;": a limit the program starts under).
+    Outcome run(const std::string& env = "", const std::string& args = "", const std::string& shell = "") const;
     // A fresh, empty documents folder.
     void clearDocuments() const;
     std::string file(const std::string& name) const { return docs + "/" + name; }

@@ -1,7 +1,12 @@
 // The program itself, started as a player starts it: with the machine's language, with damaged,
 // oversized or unwritable settings, with a stored language the pack has no texts for, with a pipe
-// in place of the settings file. It starts every time, and nothing the player had is gone.
+// in place of the settings file, under a file size limit. It starts every time, and nothing the
+// player had is gone; only on a documents folder another copy of the game uses it does not start.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,6 +141,98 @@ TEST_F(ProgramStart, UnwritableSettingsAreKeptInMemory) {
     EXPECT_EQ(contentOf(props()), old);
 }
 
+// The program started under a file size limit that takes no byte (the shell's `ulimit -f 0`), as a
+// full disk takes none: the write of the settings fails with "File too large" rather than the
+// system's signal ending the program, and is told as a full disk's is; the game goes on.
+TEST_F(ProgramStart, AFileSizeLimitIsToldAsAFullDiskIs) {
+    auto o = folder->run("", "", "ulimit -f 0;");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(count(o.out, "Settings kept in memory only: Can't write " + props() + ": File too large\n"), 1) << o.out;
+    EXPECT_NE(o.out.find("qornval: 2 frames"), std::string::npos) << o.out;
+    EXPECT_FALSE(std::filesystem::exists(props()));
+    EXPECT_FALSE(std::filesystem::exists(props() + ".tmp"));
+}
+
+// Another copy of the game holds the documents folder (its lock on the folder's "qornval.lock",
+// held here): a second copy says so in one line and ends with status 1 before it reads or writes
+// anything there; once the lock is let go, the game starts.
+TEST_F(ProgramStart, ASecondCopyOnALockedFolderEndsWithOneLine) {
+    int fd = ::open(folder->file("qornval.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    writeFile(props(), "oy11:musicVolumei3g");  // an old version, which a start upgrades and writes
+    auto o = folder->run();
+    EXPECT_EQ(o.status, 1) << o.out;
+    EXPECT_EQ(o.out, "qornval: another copy of the game is using the documents folder " + folder->docs + "\n");
+    EXPECT_EQ(contentOf(props()), "oy11:musicVolumei3g");
+    EXPECT_FALSE(std::filesystem::exists(folder->file("cloud")));
+    ::close(fd);
+    o = folder->run();
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(readSettings()->get("musicVolume").asInt(), 3);
+}
+
+// The program's run with the fixture folder's packs, and the most memory it held (KiB): run from a
+// process of its own, whose only children are the program's.
+struct Measured {
+    progtest::Outcome outcome;
+    long peakKiB = -1;
+};
+Measured measured(const progtest::ProgramFolder& folder) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        auto o = folder.run();
+        rusage u{};
+        ::getrusage(RUSAGE_CHILDREN, &u);
+        std::string report = std::to_string(u.ru_maxrss) + " " + std::to_string(o.status) + " " + o.out;
+        for (size_t done = 0; done < report.size();) {
+            ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, size_t(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    Measured m;
+    size_t a = report.find(' '), b = report.find(' ', a + 1);
+    if (a == std::string::npos || b == std::string::npos) return m;
+    m.peakKiB = std::stol(report.substr(0, a));
+    m.outcome.status = std::stoi(report.substr(a + 1, b - a - 1));
+    m.outcome.out = report.substr(b + 1);
+    return m;
+}
+
+// A picture of the title whose header declares 16384 x 16384 pixels (a gigabyte decoded), in a
+// pack over the game's: it is refused from its header, naming the file, before any pixel, buffer
+// or texture is made for it, so that the run holds no more memory than the game's own run.
+TEST_F(ProgramStart, APictureDeclaringAHugeSizeIsRefusedFromItsHeader) {
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    std::string ihdr = "IHDR" + be32(16384) + be32(16384) + std::string("\x08\x06\x00\x00\x00", 5);
+    std::string bomb = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(0) + be32(1 << 20) + "IDAT" +
+                       std::string(1 << 20, '\x55');
+    auto normal = measured(*folder);
+    ASSERT_EQ(normal.outcome.status, 0) << normal.outcome.out;
+    hxd::fmt::pak::Writer w;
+    w.add("ui/titleScreen/clouds.png", std::string_view(bomb));
+    w.writeFile(folder->dir + "/res1.pak");
+    auto bombed = measured(*folder);
+    std::filesystem::remove(folder->dir + "/res1.pak");
+    EXPECT_NE(bombed.outcome.out.find("Failed to decode PNG ui/titleScreen/clouds.png: invalid size 16384x16384"),
+              std::string::npos)
+        << bombed.outcome.out;
+    EXPECT_GT(normal.peakKiB, 0);
+    EXPECT_LT(bombed.peakKiB, normal.peakKiB + 32 * 1024) << "the game's own run: " << normal.peakKiB << " KiB";
+}
+
 TEST_F(ProgramStart, AStoredLanguageWithoutTextsIsChosenAgain) {
     for (const char* lang : {"xx", "de"}) {
         folder->clearDocuments();
@@ -249,6 +346,37 @@ TEST_F(ProgramStart, ADocumentsFolderThatIsAFileEndsWithOneLineAndWritesNothing)
         EXPECT_EQ(everything(), before) << r.documents << "\n" << o.out;
     }
     EXPECT_EQ(contentOf(file), "not a folder");
+}
+
+// What is wrong with a start is said in words that name it: a window larger than the library
+// opens (its size and the display's), a --level without a name, a res.pak that is a folder; and a
+// database saved with a byte-order mark before its text reads as without it.
+TEST_F(ProgramStart, AStartThatCannotBeMadeSaysWhy) {
+    std::filesystem::create_directories(folder->dir + "/odd/res.pak");
+    struct Row {
+        const char* args;
+        int status;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"--window 99999x99999", 1, "qornval: Can't open a window of 99999x99999 on the display of "},
+        {"--level :present", 2, "qornval: --level :present names no level; give --level NAME[:PERIOD]\n"},
+        {"--resources odd", 1, "qornval: " + folder->dir + "/odd/res.pak is a folder, not the game's pack\n"},
+    };
+    for (auto& r : rows) {
+        auto o = folder->run("", r.args);
+        EXPECT_EQ(o.status, r.status) << r.args << "\n" << o.out;
+        EXPECT_NE(o.out.find(r.line), std::string::npos) << r.args << "\n" << o.out;
+    }
+    std::string source = std::getenv("QV_SOURCE");
+    hxd::fmt::pak::Writer w;
+    std::string data = "\xEF\xBB\xBF" + contentOf(source + "/tests/game/fixtures/res/data.cdb");
+    w.add("data.cdb", std::string_view(data));
+    w.writeFile(folder->dir + "/res1.pak");
+    auto o = folder->run();
+    std::filesystem::remove(folder->dir + "/res1.pak");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("qornval: 2 frames"), std::string::npos) << o.out;
 }
 
 TEST_F(ProgramStart, OptionsAreReadByName) {

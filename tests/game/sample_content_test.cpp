@@ -1533,8 +1533,9 @@ void eachNode(const hscript::ExprRef& e, Visit& visit, bool inner = false) {
 // (by a return or at the handler's end) on a condition having only said lines declines the event,
 // which has fired once and is gone, unless the condition holds for good (a flag set: flags stay
 // set) or is that the handler's own effect is done (a variable it sets true, a field it sets false
-// tested as not set), or the handler armed itself again on the way (`setEvent` with its own name,
-// or a function of the script that calls `setEvent`, given that name).
+// tested as not set), or the handler armed itself again on the way (`setEvent` or the script API's
+// `armAgain` with its own name, or a function of the script that calls `setEvent`, given that
+// name).
 struct HandlerReader {
     std::string event;
     std::set<std::string> rearmers;  // the script's functions that call setEvent
@@ -1563,7 +1564,7 @@ struct HandlerReader {
         auto visit = [&](const Expr& n) {
             if (n.kind != ExprKind::ECall || n.list.empty() || constText(n.list[0]) != event) return;
             std::string c = calleeOf(n);
-            found = found || c == "setEvent" || rearmers.count(c);
+            found = found || c == "setEvent" || c == "armAgain" || rearmers.count(c);
         };
         eachNode(statement, visit);
         return found;
@@ -1576,7 +1577,8 @@ struct HandlerReader {
             if ((n.kind == ExprKind::EBinop || n.kind == ExprKind::EUnop) && assigns.count(n.name.utf8())) found = true;
             if (n.kind != ExprKind::ECall) return;
             std::string c = calleeOf(n), last = c.substr(c.rfind('.') + 1);
-            static const std::set<std::string> says = {"talk", "announce", "tuto", "wait", "waitUntil", "async", "sync", "setEvent"};
+            static const std::set<std::string> says = {"talk",  "announce", "tuto",     "wait",    "waitUntil",
+                                                       "async", "sync",     "setEvent", "armAgain"};
             if (!says.count(last) && !rearmers.count(c) && last.rfind("has", 0) != 0) found = true;
         };
         eachNode(statement, visit);

@@ -76,7 +76,7 @@ TEST_F(StateTest, SettingsOutOfRangeAreTakenIntoRangeWithALine) {
         {"oy11:musicVolumei99y9:sfxVolumei-5y3:gfxoy4:modei99ggg", 10, 0, 2, 3},
         {"oy11:musicVolumei2147483647y9:sfxVolumei-2147483648y3:gfxoy4:modei-3ggg", 10, 0, 0, 3},
         {"oy11:musicVolumei7y9:sfxVolumei3y3:gfxoy4:modei1ggg", 7, 3, 1, 0},
-        {"oy11:musicVolumed1e300y9:sfxVolumey3:abcg", 10, 10, 2, 0},  // no whole number: the defaults
+        {"oy11:musicVolumed1e300y9:sfxVolumey3:abcg", 10, 10, 2, 2},  // past the range; no number: the default
         // A language is a code or none (a code without texts is chosen again at the start).
         {"oy4:langi5g", 10, 10, 2, 1},
         {"oy4:langy2:xxg", 10, 10, 2, 0, "xx"},
@@ -114,6 +114,69 @@ TEST_F(StateTest, SettingsOutOfRangeAreTakenIntoRangeWithALine) {
     EXPECT_EQ(GameProps::Props->get("musicVolume").asInt(), 10);
     GameProps::Props->set("musicVolume", std::nan(""));
     EXPECT_EQ(GameProps::volume("musicVolume"), 0);
+}
+
+// Settings of the wrong kind or out of their range, as a player's damaged file holds them: each is
+// told once in a line naming the file and the setting and taken as its default (a whole number out
+// of its range as its nearest end), the file as it was is kept as "props.sav.damaged" and the
+// settings in use written in its place; what is of its kind is kept. A version that is no number
+// is told too, and nothing is upgraded away (fixBugAutoChooseLoc stays true).
+TEST_F(StateTest, SettingsOfTheWrongKindOrOutOfRangeAreToldAndTakenAsTheirDefault) {
+    struct Row {
+        const char* text;
+        std::vector<std::string> lines;  // after "Settings <file>: "
+        std::vector<std::pair<const char*, const char*>> kept;  // member (a.b for gfx's), its text after
+    };
+    const Row rows[] = {
+        {"oy7:versioni10y11:musicVolumey4:loudy3:gfxai1hy7:collidei7y9:sfxVolumei4g",
+         {"collide 7 is not true or false, taken as true", "musicVolume \"loud\" is not a whole number, taken as 10",
+          "gfx [1] is not a record, taken as the defaults"},
+         {{"collide", "true"}, {"musicVolume", "10"}, {"sfxVolume", "4"}, {"gfx.mode", "2"}}},
+        {"oy7:versiony1:xy11:musicVolumey4:loudy19:fixBugAutoChooseLoctg",
+         {"musicVolume \"loud\" is not a whole number, taken as 10", "version \"x\" is not a whole number, taken as 10"},
+         {{"fixBugAutoChooseLoc", "true"}, {"version", "10"}}},
+        {"oy7:versioni10y11:musicVolumed1e308y14:oldMusicVolumeky3:gfxoy14:shadowsQualityi-1y10:dofQualityi1000000gy14:"
+         "mainTimePlayedky18:ratingBoxDisplayedpg",
+         {"mainTimePlayed NaN is not a number of 0 or more, taken as 0", "musicVolume 1e+308 is outside 0 to 10, taken as 10",
+          "oldMusicVolume NaN is not a whole number, taken as 10",
+          "ratingBoxDisplayed Infinity is not a number of 0 or more, taken as 0",
+          "gfx.shadowsQuality -1 is outside 0 to 3, taken as 0", "gfx.dofQuality 1000000 is outside 0 to 3, taken as 3"},
+         {{"mainTimePlayed", "0"}, {"oldMusicVolume", "10"}, {"gfx.shadowsQuality", "0"}, {"gfx.dofQuality", "3"}}},
+        // Of its kind and in range: nothing told, nothing kept aside, the file as it was.
+        {"oy7:versioni10y11:musicVolumei3y14:mainTimePlayedd12.5y3:gfxoy4:modei1gg", {},
+         {{"musicVolume", "3"}, {"mainTimePlayed", "12.5"}, {"gfx.mode", "1"}}},
+    };
+    const std::string file = docs() + "/props.sav";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        std::filesystem::remove(file + ".damaged");
+        std::ofstream(file, std::ios::binary) << r.text;
+        testing::internal::CaptureStderr();
+        GameProps::load();
+        GameProps::checkProps();
+        std::string said = testing::internal::GetCapturedStderr();
+        std::string want;
+        for (auto& l : r.lines) want += "Settings " + file + ": " + l + "\n";
+        EXPECT_EQ(said, want);
+        for (auto& [name, text] : r.kept) {
+            std::string n = name;
+            rt::Ref<rt::Anon> rec = GameProps::Props;
+            if (n.rfind("gfx.", 0) == 0) rec = rec->get("gfx").as<rt::Anon>(), n = n.substr(4);
+            ASSERT_TRUE(rec);
+            EXPECT_EQ(rec->get(String(n)).toString().utf8(), text) << name;
+        }
+        auto kept = hxd::Save::readFile(file + ".damaged");
+        if (r.lines.empty()) {
+            EXPECT_FALSE(kept);
+            EXPECT_EQ(hxd::Save::readFile(file).value_or(""), r.text);
+        } else {
+            EXPECT_EQ(kept.value_or("none"), r.text);
+            // The settings in use are the file's now: read again, nothing more is told.
+            testing::internal::CaptureStderr();
+            GameProps::load();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        }
+    }
 }
 
 TEST_F(StateTest, LanguageChoice) {

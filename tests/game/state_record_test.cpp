@@ -149,6 +149,45 @@ TEST_F(StateTest, InitRepairsLoadedStates) {
     EXPECT_EQ(p->life, 30);
 }
 
+// A slot holds at most what play makes of the hero: a life outside 1 to his level's is told and
+// taken as full (the life a saved game resumes with), gold outside 0 to the HUD's 9,999 as its
+// nearest end; what is in range is kept, untold.
+TEST_F(StateTest, InitBoundsWhatASlotHoldsAsPlayDoes) {
+    struct Row {
+        int32_t life, gold;
+        int32_t wantLife, wantGold;
+        const char* said;
+    };
+    const Row rows[] = {
+        {-5, 40, 30, 40, "Slot 1: the hero's life -5 is outside 1 to 30, taken as 30\n"},
+        {31, 40, 30, 40, "Slot 1: the hero's life 31 is outside 1 to 30, taken as 30\n"},
+        {12, -3, 12, 0, "Slot 1: gold -3 is outside 0 to 9999, taken as 0\n"},
+        {INT32_MIN, INT32_MAX, 30, 9999,
+         "Slot 1: the hero's life -2147483648 is outside 1 to 30, taken as 30\nSlot 1: gold 2147483647 is outside 0 to 9999, "
+         "taken as 9999\n"},
+        {12, 9999, 12, 9999, ""},
+        {30, 0, 30, 0, ""},
+    };
+    for (auto& r : rows) {
+        Ref<State> s = rt::create<State>();
+        s->saveIndex = 1;
+        s->life = r.life;
+        s->gold = r.gold;
+        testing::internal::CaptureStderr();
+        s->init();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.said) << r.life << " " << r.gold;
+        EXPECT_EQ(s->life, r.wantLife) << r.life;
+        EXPECT_EQ(s->gold, r.wantGold) << r.gold;
+    }
+    // Every chapter's ready-made state is one that play makes: nothing of it is told.
+    for (int i = 0; i <= int(Step::End); i++) {
+        Ref<State> s = State::get(Step(i));
+        testing::internal::CaptureStderr();
+        s->init();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << rt::toValue(Step(i)).toString().utf8();
+    }
+}
+
 TEST_F(StateTest, RecordOperations) {
     Ref<State> s = rt::create<State>();
     EXPECT_TRUE(s->addTeam("Deza"));

@@ -3,6 +3,7 @@
 // cannot run without mounted over them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,10 +12,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <png.h>
+
+#include <vector>
+
 #include "hxd/fmt/pak/Writer.h"
 #include "tool_run.h"
 
 namespace {
+
+// A PNG file of w x h pixels of one colour.
+std::string pngOf(int w, int h) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = png_uint_32(w);
+    img.height = png_uint_32(h);
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4, 0x80);
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    std::string out(size, '\0');
+    png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
 
 TEST(ProgramFiles, BrokenDatabaseNamesItsFile) {
     const char* tools = std::getenv("QV_TOOLS");
@@ -36,7 +57,8 @@ TEST(ProgramFiles, BrokenDatabaseNamesItsFile) {
 
 // A damaged interface font or touch-pad configuration, in a pack mounted over the sample's, ends
 // the program as it sets up the game (a chapter start, no title) with one line naming the file and
-// a failing status, not a frame loop drawing nothing for good; so does an empty database.
+// a failing status, not a frame loop drawing nothing for good; so do an empty database and a HUD
+// atlas too small for the HUD's frames (drawn as smeared blocks of its edge pixels).
 TEST(ProgramFiles, ADamagedStartUpFileEndsTheProgramWithALineNamingIt) {
     const char* tools = std::getenv("QV_TOOLS");
     if (!tools) FAIL() << test::kNeedsEnv;
@@ -44,7 +66,7 @@ TEST(ProgramFiles, ADamagedStartUpFileEndsTheProgramWithALineNamingIt) {
     if (!fs::exists("res.pak") || !fs::exists("res1.pak")) FAIL() << test::kNeedsBuildFolder;
     struct Case {
         const char* path;
-        const char* content;
+        std::string content;
         const char* line;
     };
     const Case cases[] = {
@@ -54,10 +76,11 @@ TEST(ProgramFiles, ADamagedStartUpFileEndsTheProgramWithALineNamingIt) {
         {"extra/inputConfig.txt", "{\"inputDatas\": [\"abc",
          "qornval: extra/inputConfig.txt: A string is opened, but never closed.\n"},
         {"data.cdb", "", "qornval: Empty: no JSON found in data.cdb\n"},
+        {"ui/HUDsheet.png", pngOf(3, 5), "qornval: 3x5 pixels, smaller than the HUD's frame of "},
     };
     auto dir = fs::temp_directory_path() / ("qv-damaged-start-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path + std::string(": ") + c.content);
+        SCOPED_TRACE(c.path + std::string(": ") + c.line);
         fs::remove_all(dir);
         fs::create_directories(dir / "docs");
         fs::create_symlink(fs::absolute("res.pak"), dir / "res.pak");
@@ -70,7 +93,14 @@ TEST(ProgramFiles, ADamagedStartUpFileEndsTheProgramWithALineNamingIt) {
                           " --chapter Start --screen 480x270 --frames 30 2>&1";
         auto run = test::runCommand(cmd);
         EXPECT_EQ(run.status, 1) << run.out;
-        EXPECT_EQ(run.out, c.line);
+        // The whole line; for the atlas, its start and its end.
+        if (std::string(c.path) == "ui/HUDsheet.png") {
+            EXPECT_EQ(run.out.rfind(c.line, 0), 0u) << run.out;
+            EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+            EXPECT_NE(run.out.find(") in ui/HUDsheet.png\n"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.out, c.line);
+        }
     }
     fs::remove_all(dir);
 }

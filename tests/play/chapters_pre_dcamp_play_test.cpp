@@ -957,8 +957,7 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheMountainPass) {
 // player stands looking round with no key pressed. A rat of the pass, brought to his east side
 // at once, against him (the pass's creatures keep to its middle and east: on their own they come
 // later), bites him again and again, each bite knocking him west towards the door, but no
-// knock-back carries him through it (one did at about 9 s). He is hurt and, 10 s on, is still in
-// the pass.
+// knock-back carries him through it: he is hurt and, 10 s on, is still in the pass.
 TEST(PlayTestAdventure, NoBlowCarriesAnIdleArrivalThroughTheDoorBeside) {
     constexpr int IDLE = 600;
     const int frames = 5 + chapters::TURN + IDLE;

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +27,7 @@
 #include "play/harness.h"
 #include "rt/Array.h"
 #include "rt/Map.h"
+#include "ui/Title.h"
 
 namespace save_limits_play_test {
 
@@ -73,10 +73,9 @@ rt::Value nestedLists(int depth) {
 std::string documents() { return std::getenv("QV_DOCUMENTS"); }
 
 // The disk refusing the game's writes past their first 16 bytes from now on, as a full disk does
-// (a file size limit on the process: the write fails with "File too large", the signal it would
-// send ignored), and taking them again.
+// (a file size limit on the process: the write fails with "File too large", the signal the system
+// sends for it left to the game), and taking them again.
 void diskFull() {
-    ::signal(SIGXFSZ, SIG_IGN);
     rlimit lim{16, RLIM_INFINITY};
     ::setrlimit(RLIMIT_FSIZE, &lim);
 }
@@ -190,6 +189,69 @@ TEST(PlayTestSaves, ASaveTheDiskRefusesIsToldAndPlayGoesOn) {
     EXPECT_EQ(count(errors, ::geteuid() == 0 ? ": Read-only file system;" : ": Permission denied;"), 1) << errors;
     // No temporary file of a refused write is left behind.
     for (auto& [name, content] : r.documents) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+// A folder where the slot's temporary file goes ("Qornval20.sav.tmp/", holding a file of the
+// player's), as the hero walks onto the checkpoint: the save is written all the same, through a
+// temporary of another name, one line names the folder, and the folder stays as it was.
+TEST(PlayTestSaves, AFolderAtTheSlotsTemporaryNameIsNamedAndTheSaveWritten) {
+    using playactives::put;
+    Scenario s;
+    s.screen(480, 270).frames(60).inSlot(0, kSlot).document("Qornval20.sav.tmp/notes.txt", "mine");
+    s.call(3, [] { put(5.5, 7.0); });
+    s.keyDown(4, SDLK_DOWN).keyUp(30, SDLK_DOWN);
+    s.watch("slot", [] { return hxd::Save::readFile(slotFile()).value_or("none"); });
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["slot"].size(), 60u) << r.text();
+    EXPECT_EQ(r.watches["slot"][2], kSlot);
+    EXPECT_NE(r.watches["slot"].back(), kSlot) << r.text();
+    EXPECT_NE(r.watches["slot"].back().find("y5:heroYd7"), std::string::npos) << r.watches["slot"].back();
+    std::string said;
+    for (auto& w : r.warnings) said += w.message + "\n";
+    EXPECT_EQ(count(said, "\n"), 1) << said;
+    EXPECT_EQ(count(said, "/Qornval20.sav.tmp is a folder, where the temporary file of "), 1) << said;
+    EXPECT_EQ(count(said, "/Qornval20.sav is written through "), 1) << said;
+    EXPECT_EQ(r.documents["Qornval20.sav.tmp/notes.txt"], "mine");
+    for (auto& [name, content] : r.documents) EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+}
+
+// A slot whose level the game does not have, loaded through the title by keys as a player loads
+// it: one line names the slot and the level, the title's menu comes back, from which the player
+// loads again (the same line), and the slot's file is kept as it was.
+TEST(PlayTestSaves, ASlotOfALevelTheGameLacksGoesBackToTheTitleNamingBoth) {
+    constexpr int MENU = 660;   // the logos, the game logo and the flash are over by then
+    constexpr int AGAIN = 380;  // a load and the failure, then the title's menu back, within these frames
+    const std::string slot = "cy5:Statey12:currentLevely11:NoSuchLevely11:currentTimezy4:goldi45y5:leveloy5:leveli3gy9:saveIndexzg";
+    auto press = [](Scenario& s, int frame) { s.keyDown(frame, SDLK_RETURN).keyUp(frame + 2, SDLK_RETURN); };
+    Scenario s;
+    s.throughTitle().screen(480, 270).inSlot(0, slot).frames(MENU + 2 * AGAIN);
+    for (int at : {MENU, MENU + AGAIN}) {
+        press(s, at + 5);   // Load game, selected first while a save exists
+        press(s, at + 15);  // slot 0
+    }
+    s.watch("menu", [] {
+        ui::Title* t = ui::Title::current;
+        return std::string(!Game::inst && t && t->step == 2 && !t->texts.empty() ? "menu" : "-");
+    });
+    s.watch("slot", [] { return hxd::Save::readFile(slotFile()).value_or("none"); });
+    const std::string line = "Can't load slot 0 (";
+    s.expectError(line);
+    auto r = play::play(s);
+    auto& menu = r.watches["menu"];
+    ASSERT_EQ(menu.size(), size_t(MENU + 2 * AGAIN)) << r.text();
+    ASSERT_EQ(r.errors.size(), 2u) << r.text();
+    for (size_t i = 0; i < 2; i++) {
+        const std::string& said = r.errors[i].message;
+        const std::string tail = "/documents/Qornval20.sav): Missing level NoSuchLevel; the slot is kept as it is, and the title follows";
+        EXPECT_EQ(said.rfind(line, 0), 0u) << said;
+        EXPECT_TRUE(said.size() > tail.size() && said.compare(said.size() - tail.size(), tail.size(), tail) == 0) << said;
+        EXPECT_GT(r.errors[i].frame, MENU + int(i) * AGAIN + 15);
+        EXPECT_LT(r.errors[i].frame, MENU + int(i + 1) * AGAIN);
+        // The menu back before the next load, and at the end.
+        EXPECT_EQ(menu[size_t(MENU + int(i + 1) * AGAIN - 1)], "menu") << r.text();
+    }
+    for (auto& kept : r.watches["slot"]) EXPECT_EQ(kept, slot);
+    EXPECT_FALSE(r.facts.level);
 }
 
 }  // namespace save_limits_play_test

@@ -254,8 +254,7 @@ std::string slotFile() {
 
 // "Erase this save?", the one question the title asks (New game on a slot that holds a save),
 // answered by every key a player has: confirm on the default No at once (a tenth of a second after
-// the box opens: the closure that answered it freed itself while it ran, and the program fell),
-// cancel, right then left back to No and confirm, each leaving the slot page with the save as it was;
+// the box opens, while the closure that answers it is the one running), cancel, right then left back to No and confirm, each leaving the slot page with the save as it was;
 // then right and confirm on Yes, which starts a new game in that slot. The question reads at the
 // menu's size on a 1280 x 720 window.
 TEST(PlayTestTitle, EraseThisSaveAnsweredEachWayByKeys) {

@@ -161,13 +161,7 @@ void Hero::enterState(const HeroState& s) {
                         self->set_state(self->life > 0 ? HeroState::Stand : HeroState::Dead);
                         return true;
                     }
-                    double dx = push->value * std::cos(a) * dt;
-                    // Stopped short of a door out of the level: a blow never throws the hero out.
-                    Game* g = self->game;
-                    if (g && g->level && g->level->entersExit(self->sprite->x, self->sprite->y, self->sprite->x + dx, self->sprite->y))
-                        push->value = 0;
-                    else
-                        self->move(dx, 0);
+                    if (!self->knockBackStep(push->value * std::cos(a) * dt, 0)) push->value = 0;
                     if (self->is3D) self->updatePos(dt, true);
                     push->value *= std::pow(0.9, dt);
                     return false;

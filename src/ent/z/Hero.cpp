@@ -391,13 +391,7 @@ void Hero::enterHurt(const HeroState& s) {
     event->waitUntil([self, p, ang](double dt) {
         if (self->state.kind == HeroState::Hurt) {
             if (p->value >= 0.02) {
-                double dx = p->value * std::cos(ang) * dt, dy = p->value * std::sin(ang) * dt;
-                auto& sp = *self->sprite;
-                // Stopped short of a door out of the level: a blow never throws the hero out.
-                if (self->game && self->game->level && self->game->level->entersExit(sp.x, sp.y, sp.x + dx, sp.y + dy))
-                    p->value = 0;
-                else
-                    self->move(dx, dy);
+                if (!self->knockBackStep(p->value * std::cos(ang) * dt, p->value * std::sin(ang) * dt)) p->value = 0;
                 p->value *= std::pow(0.85, dt);
                 return false;
             }

@@ -340,8 +340,9 @@ private:
 
     static void loadNow(Image& image) {
         Texture& t = texture(image);
-        t.alloc();
+        // Decoded before the texture's storage is made: a picture that fails to decode costs none.
         auto pixels = image.texturePixels();
+        t.alloc();
         t.uploadPixels(*pixels);
         pixels->dispose();
         finish(image);

@@ -68,7 +68,7 @@ std::string& decodeFailure() {
 rt::Ref<Pixels> decodeWith(DecodeFn fn, const rt::Bytes& bytes, int width, int height, PixelFormat format,
                            bool flipY) {
     // Sizes come from the file's header: checked before the buffer is sized.
-    if (width <= 0 || height <= 0 || !Pixels::validSize(width, height)) {
+    if (!decodable(width, height)) {
         decodeFailure() = "invalid size " + std::to_string(width) + "x" + std::to_string(height);
         return nullptr;
     }
@@ -83,6 +83,21 @@ rt::Ref<Pixels> decodeWith(DecodeFn fn, const rt::Bytes& bytes, int width, int h
 }
 
 }  // namespace
+
+bool decodable(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width * height <= MAX_DECODED_PIXELS;
+}
+
+void requireDecodable(const ImageInfo& inf, const rt::String& path) {
+    if (decodable(inf.width, inf.height)) return;
+    std::string size = std::to_string(inf.width) + "x" + std::to_string(inf.height);
+    const char* how = inf.format == int(ImageFormat::Jpg)   ? "Failed to decode JPG "
+                      : inf.format == int(ImageFormat::Gif) ? "Failed to decode GIF "
+                                                            : "Failed to decode PNG ";
+    // The words each decoder's own refusal of the size has.
+    std::string why = inf.format == int(ImageFormat::Gif) ? ": Invalid image size " : ": invalid size ";
+    rt::throwError(rt::Value(how + path + rt::String(why + size)));
+}
 
 void invalidSkip(const rt::String& path) {
     rt::throwError(rt::Value(rt::String("Invalid skip in ") + path + rt::String(": the header is cut short or damaged")));
@@ -153,6 +168,7 @@ rt::Ref<Pixels> decodePNG(const rt::Bytes& bytes, int width, int height, PixelFo
 rt::Ref<Pixels> decode(const rt::Bytes& bytes, const ImageInfo& inf, std::optional<PixelFormat> format,
                        std::optional<bool> flipY, const rt::String& path) {
     rt::Ref<Pixels> pixels;
+    if (inf.format >= int(ImageFormat::Jpg) && inf.format <= int(ImageFormat::Gif)) requireDecodable(inf, path);
     switch (ImageFormat(inf.format)) {
         case ImageFormat::Jpg:
         case ImageFormat::Png: {
@@ -185,8 +201,8 @@ rt::Ref<Pixels> decode(const rt::Bytes& bytes, const ImageInfo& inf, std::option
 }
 
 rt::Ref<BitmapData> toBitmap(const rt::Bytes& bytes, const ImageInfo& inf, const rt::String& path) {
-    auto bmp = rt::create<BitmapData>(inf.width, inf.height);
     auto pixels = decode(bytes, inf, std::nullopt, std::nullopt, path);
+    auto bmp = rt::create<BitmapData>(inf.width, inf.height);
     bmp->setPixels(pixels);
     pixels->dispose();
     return bmp;
@@ -256,6 +272,7 @@ rt::Ref<rt::Object> Image::toTexture() {
         rt::throwError(rt::Value(entry->get_path() + rt::String(": image of " + std::to_string(inf->width) + "x" +
                                                                 std::to_string(inf->height) +
                                                                 " exceeds the largest texture size, " + std::to_string(max))));
+    image::requireDecodable(*inf, entry->get_path());
     tex = requireTextures().create(*this, w, h);
     loadTexture();
     return tex;

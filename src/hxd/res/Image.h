@@ -39,9 +39,18 @@ rt::Ref<ImageInfo> readHeader(In& in, int64_t size, const rt::String& path);
 // The header of an image held in memory; reads past the end give 0, as pack entries do.
 rt::Ref<ImageInfo> readHeader(const rt::Bytes& bytes, const rt::String& path);
 
+// The most pixels an image may hold to be decoded: 4096 x 4096, a buffer of 64 MiB. A header that
+// asks for more, or for no pixel, is refused before any pixel, buffer or texture is made for it,
+// so that an image the game refuses costs no more than its file and that buffer.
+constexpr int64_t MAX_DECODED_PIXELS = int64_t(1) << 24;
+bool decodable(int64_t width, int64_t height);
+// Fails as decoding such a header does ("Failed to decode PNG <path>: invalid size WxH") unless
+// the header's size is decodable.
+void requireDecodable(const ImageInfo& inf, const rt::String& path);
+
 // Decoding into a new w × h buffer of the format (ARGB, BGRA or RGBA; any other is decoded and
 // labelled BGRA), bottom row first with the FlipY flag when flipY. Null on failure, including a
-// size that differs from the file's own or exceeds Pixels::MAX_PIXELS.
+// size that differs from the file's own or is not decodable.
 rt::Ref<Pixels> decodeJPG(const rt::Bytes& bytes, int width, int height, PixelFormat format, bool flipY);
 rt::Ref<Pixels> decodePNG(const rt::Bytes& bytes, int width, int height, PixelFormat format, bool flipY);
 
@@ -56,11 +65,12 @@ bool decodePngInto(const uint8_t* src, size_t len, uint8_t* out, int width, int 
 // The whole image in `bytes` (whose header is `inf`) as pixels: JPEG and PNG decode straight into
 // the format (BGRA when absent); GIF composes frame 0 as BGRA and converts only when a format is
 // given. Then the rows are flipped when flipY is given. Fails with "Failed to decode JPG " + path,
-// "Failed to decode PNG " + path, or the GIF reader's failures.
+// "Failed to decode PNG " + path, or the GIF reader's failures; a header whose size is not
+// decodable before anything is read past it.
 rt::Ref<Pixels> decode(const rt::Bytes& bytes, const ImageInfo& inf, std::optional<PixelFormat> format,
                        std::optional<bool> flipY, const rt::String& path);
 
-// A new bitmap holding the decoded image.
+// A new bitmap holding the decoded image (decoded first: no bitmap is made for an image refused).
 rt::Ref<BitmapData> toBitmap(const rt::Bytes& bytes, const ImageInfo& inf, const rt::String& path);
 
 [[noreturn]] void invalidSkip(const rt::String& path);

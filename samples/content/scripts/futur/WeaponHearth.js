@@ -18,7 +18,7 @@ function on_keysHearth() {
 	if( hasHeroFlag("act3") )
 		return;
 	if( !hasItem("MagiKey5") ) {
-		async(armAgain("keysHearth", on_keysHearth, this));
+		armAgain("keysHearth", on_keysHearth, this);
 		return;
 	}
 	announce("The five keys sink into the hearth. The weapon wakes!");
@@ -42,14 +42,8 @@ function rtc_act2(first) {
 // The portal of the second act leads back to the magi island.
 function on_portal() {
 	if( !hasFlag("portal") || hasItem("MagiKey1") ) {
-		async(armAgain("portal", on_portal, this));
+		armAgain("portal", on_portal, this);
 		return;
 	}
 	goto("MagiIsland", "start", "futur");
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }

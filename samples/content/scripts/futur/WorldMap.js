@@ -8,7 +8,7 @@ function init() {
 // and its flight starts in the present's sky.
 function on_bigThing() {
 	if( !hasHeroFlag("act3") ) {
-		async(armAgain("bigThing", on_bigThing, this));
+		armAgain("bigThing", on_bigThing, this);
 		return;
 	}
 	hero.talk("The big machine! Everyone, aboard!");
@@ -70,10 +70,4 @@ function onTravel(next) {
 		teleport("WorldMap", "present", "start");
 	// The old era's picture has melted away: the hero is handed back.
 	hero.lock = false;
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }

@@ -29,7 +29,7 @@ function on_gate() {
 		setFlag("gateOpen");
 	} else {
 		townsman.talk("Nobody passes the north gate without the guard's badge.");
-		async(armAgain("gate", on_gate, this));
+		armAgain("gate", on_gate, this);
 	}
 }
 
@@ -92,10 +92,4 @@ function act_vadid() {
 		getItem("Badge");
 	} else
 		this.talk("North gate. Show the badge.");
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }

@@ -26,7 +26,7 @@ function on_duelEnd() {
 	if( hasFlag("vadidNamed") )
 		return;
 	if( !hasFlag("vadidBeaten") ) {
-		async(armAgain("duelEnd", on_duelEnd, this));
+		armAgain("duelEnd", on_duelEnd, this);
 		return;
 	}
 	setFlag("vadidNamed");
@@ -69,10 +69,4 @@ function init() {
 	// only during the duel.
 	vadid.lock = true;
 	removeBossBar();
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }

@@ -31,7 +31,7 @@ function on_gate() {
 		return;
 	if( !hasTeam("Deza") ) {
 		hero.talk("Too heavy for one.");
-		async(armAgain("gate", on_gate, this));
+		armAgain("gate", on_gate, this);
 		return;
 	}
 	hero.talk("One, two... push!");
@@ -39,10 +39,4 @@ function on_gate() {
 	setCollide(20, 2, 1, 2, "Full");
 	setFlag("trunkMoved");
 	moveLayerY("trunk", -48, 4);
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }

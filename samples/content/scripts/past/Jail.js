@@ -29,15 +29,9 @@ function act_crate() {
 // On the way out to the arena the hero leaves the crate behind.
 function on_out() {
 	if( !hasHeroFlag("box") ) {
-		async(armAgain("out", on_out, this));
+		armAgain("out", on_out, this);
 		return;
 	}
 	unsetHeroFlag("box");
 	hero.talk("Out of the crate: the arena is no place to hide.");
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }

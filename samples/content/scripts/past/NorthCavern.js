@@ -13,14 +13,8 @@ function init() {
 // The passage north: closed while the stone golem stands.
 function on_exit() {
 	if( !hasFlag("bossDone") ) {
-		async(armAgain("exit", on_exit, this));
+		armAgain("exit", on_exit, this);
 		return;
 	}
 	goto("VikingVillage", "cave");
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }

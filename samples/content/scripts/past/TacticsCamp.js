@@ -42,7 +42,7 @@ function on_ambush() {
 	if( hasFlag("ambushWon") )
 		return;
 	if( !hasFlag("campWon") ) {
-		async(armAgain("ambush", on_ambush, this));
+		armAgain("ambush", on_ambush, this);
 		return;
 	}
 	setFlag("ambushWon");
@@ -77,10 +77,4 @@ function waitingForBattle() {
 // The great priest marks the cell his fireball will fall on.
 function magusPrepareFireBall(x, y) {
 	priest.talk("Fire, fall on them!");
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }

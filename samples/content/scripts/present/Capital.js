@@ -30,7 +30,7 @@ function act_townsman() {
 function on_roofs() {
 	if( !hasFlag("CapitalInterior.introCards") || !hasItem("SteelSword") ) {
 		deza.talk("Not yet: see the card master and the smith first.");
-		async(armAgain("roofs", on_roofs, this));
+		armAgain("roofs", on_roofs, this);
 		return;
 	}
 	goto("CapitalRunner", "start");
@@ -42,11 +42,5 @@ function on_hold() {
 	if( hasFlag("RebossDD.reboss") && !hasFlag("RebossDD.bossBeaten") )
 		goto("RebossDD", "Start");
 	else
-		async(armAgain("hold", on_hold, this));
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
+		armAgain("hold", on_hold, this);
 }

@@ -12,7 +12,7 @@ function on_ending() {
 	if( ended )
 		return;
 	if( !global.ending ) {
-		async(armAgain("ending", on_ending, this));
+		armAgain("ending", on_ending, this);
 		return;
 	}
 	ended = true;
@@ -36,10 +36,4 @@ function act_lina() {
 		setFlag("linaTalked");
 	} else
 		this.talk("The road east goes straight into the forest.");
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }

@@ -53,11 +53,5 @@ function leadToTheDoor(d) {
 function on_door() {
 	if( !hasItem("Sword") )
 		deza.talk("Not without grandfather's sword! Come and take it, by the table.");
-	async(armAgain("door", on_door, this));
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
+	armAgain("door", on_door, this);
 }

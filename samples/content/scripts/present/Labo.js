@@ -58,16 +58,10 @@ function on_machine() {
 	if( hasHeroFlag("act2") )
 		return;
 	if( !hasFlag("won") ) {
-		async(armAgain("machine", on_machine, this));
+		armAgain("machine", on_machine, this);
 		return;
 	}
 	hero.talk("The machine is humming... it pulls me in!");
 	setHeroFlag("act2");
 	goto("WeaponHearth", "start", "futur");
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }

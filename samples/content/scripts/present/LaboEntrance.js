@@ -28,14 +28,8 @@ function on_renoPhase2() {
 // Reno beaten, the laboratory's door is free.
 function on_door() {
 	if( !hasFlag("done") ) {
-		async(armAgain("door", on_door, this));
+		armAgain("door", on_door, this);
 		return;
 	}
 	goto("Labo", "start");
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }
