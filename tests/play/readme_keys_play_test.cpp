@@ -316,8 +316,8 @@ std::string heroAt() {
 // character, the hero walks up to it by the arrow, lets it go and presses confirm alone: the talk
 // begins. Deza in the hero's house from the three sides her table leaves; in the magus's
 // hall Rariza from the four sides and the magus from the stage's front, below him; the gem quest's
-// Olaf from where the hero lands, half a tile right of him. (From below, once the arrow was let
-// go, confirm did nothing; nor did it at Olaf until a step left.)
+// Olaf from where the hero lands, on the tile before him. (From below, once the arrow was let
+// go, confirm did nothing.)
 TEST(PlayTestReadme, ACharacterIsSpokenToFromTheTileBeforeItOnEverySide) {
     const std::vector<Approach> deza = {
         {"Deza", "the left", -1.6, 0, play::HeldKeys::RIGHT, 600},  // the sword and the key handed over
@@ -352,7 +352,7 @@ TEST(PlayTestReadme, ACharacterIsSpokenToFromTheTileBeforeItOnEverySide) {
         auto r = play::play(s);
         EXPECT_EQ(talked(r, FIRST, hall), "");
     }
-    // The gem quest's first champion, Olaf, half a tile left of where the hero lands: up to him
+    // The gem quest's first champion, Olaf, on the tile before which the hero lands: up to him
     // from there, and confirm.
     {
         constexpr int FIRST = 20;

@@ -1,6 +1,7 @@
 // Play-tests of screens that hid what the player needs, each reached by the keys at the player's
-// 1280 x 720 and at 800 x 600: the card duel's numbers clear of the line that says how the turn
-// ends.
+// 1280 x 720 (and at 800 x 600 where the screen's shape changes what shows): the card duel's
+// numbers clear of the line that says how the turn ends; the gem quest's arrival before Olaf, its
+// power browsed by the arrows though it cannot be paid, and its description's line breaks.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -24,7 +25,16 @@
 #include "play/card_pilot.h"
 #include "play/harness.h"
 #include "play/screen_project.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Font.h"
+#include "h2d/Text.h"
+#include "h2d/Tile.h"
+#include "ui/Dialog.h"
+#include "ui/SelectMenu.h"
 #include "ui/UI.h"
+#include "ui/vq/Fighter.h"
+#include "ui/vq/Power.h"
+#include "ui/vq/VikingQuest.h"
 
 namespace screens_clear_play_test {
 
@@ -132,6 +142,126 @@ TEST(PlayTestScreensClear, TheCardDuelsNumbersStayClearOfTheTurnsLine) {
         EXPECT_EQ(first, "");
         EXPECT_GT(shown, 100) << "the hero's turns' line";
     }
+}
+
+namespace {
+
+// ---- The gem quest
+
+using ui::vq::VikingQuest;
+
+template <class W>
+W* openWindow() {
+    Game* g = Game::inst.get();
+    if (g && g->ui)
+        for (auto& w : g->ui->windows)
+            if (auto* x = dynamic_cast<W*>(w.get())) return x;
+    return nullptr;
+}
+
+// "<hero's tile x> <y> dir <d> | olaf <tile x> <y>".
+std::string heroByOlaf() {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero) return "-";
+    char b[96];
+    std::snprintf(b, sizeof b, "%d %d dir %d", int(g->hero->sprite->x), int(g->hero->sprite->y), int(g->hero->sprite->dir));
+    std::string out = b;
+    for (auto& e : g->entities)
+        if (auto* n = dynamic_cast<ent::Npc*>(e.get()); n && n->npcKind == rt::String("Viking01")) {
+            std::snprintf(b, sizeof b, " | olaf %d %d", int(n->sprite->x), int(n->sprite->y));
+            out += b;
+        }
+    return out;
+}
+
+// The player at the gem board: up to Olaf, talks, answers yes; at his turn the sword (the powers)
+// and then one press of Down, each key some frames after the one before.
+struct GemPlayer : play::KeyTaps {
+    int turnAt = -1, wait = 0;
+    bool talked = false;
+    void step() {
+        if (!tick() || --wait > 0) return;
+        wait = 10;
+        VikingQuest* w = VikingQuest::inst;
+        if (!w) {
+            if (openWindow<ui::SelectMenu>() || openWindow<ui::Dialog>() || talked) return tap(SDLK_g);
+            talked = true;
+            // A step up to him, then the action key.
+            tap(SDLK_UP, 12);
+            return;
+        }
+        if (w->lock || w->currPlayer != w->hero) return;
+        if (turnAt < 0) turnAt = frame;
+        if (frame - turnAt < 20) return;
+        if (w->modeSelect == 0) {
+            note("powers");
+            return tap(SDLK_f);
+        }
+        if (w->powerSelect < 0) {
+            note("down");
+            return tap(SDLK_DOWN);
+        }
+    }
+};
+
+// The hero's power plates: "<kind> <plate's tile x> <y>" for each, and the browsed one's index;
+// then the description's text, whether it wraps, and what its font draws for a line break.
+std::string powersWatch() {
+    VikingQuest* w = VikingQuest::inst;
+    if (!w || !w->hero) return "-";
+    std::string out = "browsed " + std::to_string(w->powerSelect) + " mode " + std::to_string(w->modeSelect) + ";";
+    for (auto& p : w->hero->powers) {
+        if (!p || !p->bg || !p->bg->tile) continue;
+        out += " " + p->kind.utf8() + (p->active ? " paid " : " greyed ") + std::to_string(p->bg->tile->x) + " " +
+               std::to_string(p->bg->tile->y) + ";";
+    }
+    if (w->powerInfos)
+        for (auto& c : w->powerInfos->children)
+            if (auto* t = dynamic_cast<h2d::Text*>(c.get()); t && t->font) {
+                h2d::FontChar* br = t->font->getGlyph('\n');
+                bool wraps = t->get_textHeight() > t->font->lineHeight;
+                out += std::string(" text ") + (wraps ? "wrapped" : "one line") + ", its line break " +
+                       (br == t->font->defaultChar.get() || (br->t && br->t->width > 0) ? "drawn as the missing character" : "drawn as nothing");
+            }
+    return out;
+}
+
+}  // namespace
+
+// The gem quest's village, by keys at 1280 x 720: the hero arrives on the tile before Olaf, the
+// first champion, facing him (he arrived two tiles below him and half a tile aside). A step up,
+// confirm and yes open the board; at his first turn the sword turns to the powers and one press of
+// Down chooses Deza's, which the board's first turn leaves unpaid: its plate is lit all the same
+// (it kept the look of the powers not chosen, and the press seemed to do nothing), and its
+// description, wrapped on two lines, breaks them with nothing drawn at the break (a square stood
+// at the end of the first line).
+TEST(PlayTestScreensClear, TheGemQuestOpensBeforeOlafAndShowsThePowerDownChose) {
+    constexpr int FRAMES = 520;
+    Scenario s;
+    s.screen(1280, 720).frames(FRAMES).atChapter(Step::Vq).watch("hero", heroByOlaf).watch("powers", powersWatch);
+    auto player = std::make_shared<GemPlayer>();
+    for (int f = 20; f < FRAMES; f++) s.call(f, [player] { player->step(); });
+    s.watch("log", [player] { return player->log; });
+    s.screenshot(FRAMES - 1, "browsed");
+    auto r = play::play(s);
+    const auto& hero = r.watches["hero"];
+    ASSERT_EQ(hero.size(), size_t(FRAMES)) << r.text();
+    // Arrived: Olaf's tile is the one above the hero's, and the hero faces up (1).
+    int hx = 0, hy = 0, dir = 0, ox = 0, oy = 0;
+    ASSERT_EQ(std::sscanf(hero[10].c_str(), "%d %d dir %d | olaf %d %d", &hx, &hy, &dir, &ox, &oy), 5) << hero[10];
+    EXPECT_TRUE(hx == ox && hy == oy + 1 && dir == 1) << "arrived at " << hero[10];
+    // The power browsed: its plate is none of the plates of the powers not browsed.
+    const std::string& last = r.watches["powers"].back();
+    std::printf("%s\n%s\n", r.watches["log"].back().c_str(), last.c_str());
+    ASSERT_EQ(last.rfind("browsed 0 mode 1;", 0), 0u) << last;
+    auto plateOf = [&](const std::string& kind) {
+        size_t at = last.find(" " + kind + " ");
+        return at == std::string::npos ? std::string() : last.substr(at + kind.size() + 2, last.find(';', at) - at - kind.size() - 2);
+    };
+    std::string deza = plateOf("deza"), vadid = plateOf("vadid"), rariza = plateOf("rariza");
+    ASSERT_EQ(deza.rfind("greyed ", 0), 0u) << "Deza's power unpaid: " << last;
+    for (const std::string& other : {vadid, rariza}) EXPECT_NE(deza.substr(7), other.substr(other.find(' ') + 1)) << last;
+    EXPECT_NE(last.find("text wrapped, its line break drawn as nothing"), std::string::npos) << last;
 }
 
 }  // namespace screens_clear_play_test
