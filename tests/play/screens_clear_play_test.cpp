@@ -17,13 +17,22 @@
 #include "h2d/Scene.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/scene/Scene.h"
+#include "ent/l/Ally.h"
+#include "ent/l/Mob.h"
+#include "h2d/Anim.h"
+#include "h2d/HtmlText.h"
+#include "h2d/ScaleGrid.h"
+#include "logic/LaboModeIA.h"
+#include "logic/LaboUI.h"
 #include "logic/cg/Board.h"
+#include "map/fx/Scene.h"
 #include "logic/cg/Card.h"
 #include "logic/cg/CardGame.h"
 #include "logic/cg/CardUI.h"
 #include "logic/cg/Player.h"
 #include "play/card_pilot.h"
 #include "play/harness.h"
+#include "play/scene_rects.h"
 #include "play/screen_project.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Font.h"
@@ -31,6 +40,7 @@
 #include "h2d/Tile.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
+#include "ui/ATB.h"
 #include "ui/UI.h"
 #include "ui/vq/Fighter.h"
 #include "ui/vq/Power.h"
@@ -262,6 +272,107 @@ TEST(PlayTestScreensClear, TheGemQuestOpensBeforeOlafAndShowsThePowerDownChose) 
     ASSERT_EQ(deza.rfind("greyed ", 0), 0u) << "Deza's power unpaid: " << last;
     for (const std::string& other : {vadid, rariza}) EXPECT_NE(deza.substr(7), other.substr(other.find(' ') + 1)) << last;
     EXPECT_NE(last.find("text wrapped, its line break drawn as nothing"), std::string::npos) << last;
+}
+
+namespace {
+
+// ---- The laboratory
+
+// Where the laboratory's robots and their target marker stand in the window: " <robot> out" for a
+// figure or a marker not wholly inside the window, " <robot> under the panel" for one the panel or
+// the command list covers (the marker only while shown); "-" outside the battle.
+std::string robotsFraming() {
+    Game* g = Game::inst.get();
+    auto ia = g ? g->laboModeIA : nullptr;
+    if (!ia || !g->ui || !g->ui->s2d || !g->sfx) return "-";
+    int zoom = g->sfx->get_zoom(), hz = g->ui->s2d->get_zoom();
+    play::Box window{0, 0, double(g->sfx->width * zoom), double(g->sfx->height * zoom)};
+    std::vector<play::Box> panels;
+    if (ia->atb && ia->atb->bg && ia->atb->bg->parent) panels.push_back(play::onScreen(*ia->atb->bg, hz));
+    if (ia->laboUI && ia->laboUI->selectMenu && ia->laboUI->selectMenu->cont && ia->laboUI->selectMenu->cont->parent)
+        panels.push_back(play::onScreen(*ia->laboUI->selectMenu->cont, hz));
+    std::string out;
+    auto check = [&](const std::string& what, h2d::Anim& s) {
+        scene_rects::Rect ink = scene_rects::frameInk(s, nullptr, what);
+        if (ink.empty()) return;
+        play::Box b{ink.x0 * zoom, ink.y0 * zoom, ink.x1 * zoom, ink.y1 * zoom};
+        if (b.x0 < window.x0 || b.y0 < window.y0 || b.x1 > window.x1 || b.y1 > window.y1) out += " " + what + " out";
+        for (auto& p : panels)
+            if (b.meets(p)) {
+                out += " " + what + " under the panel";
+                break;
+            }
+    };
+    for (auto& m : ia->monsters) {
+        if (!m || m->isRemoved() || m->life <= 0 || !m->sprite->anim) continue;
+        std::string name = m->kind.name.utf8();
+        check(name, *m->sprite->anim);
+        if (m->cursor && m->cursor->visible) check(name + "'s marker", *m->cursor);
+    }
+    return out;
+}
+
+// The hero's life and its maximum as the panel shows them.
+std::string heroLifeShown() {
+    Game* g = Game::inst.get();
+    auto ia = g ? g->laboModeIA : nullptr;
+    if (!ia || ia->allies.empty() || !ia->allies[0]->texteLife || !ia->allies[0]->texteLifeMax) return "-";
+    return ia->allies[0]->texteLife->text.utf8() + ia->allies[0]->texteLifeMax->text.utf8();
+}
+
+}  // namespace
+
+// The laboratory's battle, by keys at 1280 x 720 and 800 x 600: walked into from its door, the
+// battle starts; the hero's first command, Attack, opens the choice of its target, and the arrows
+// go through every robot. All the while each robot stands wholly in the window above the panel
+// and the command list, and so does the marker over the one chosen (the top row of robots stood
+// above the screen, feet and shadows shown, and the marker on the top edge). The hero's life, at
+// 1, reads "1/156".
+TEST(PlayTestScreensClear, TheLaboratorysRobotsAndTheirMarkerStandInTheWindow) {
+    constexpr int FRAMES = 560, LIFE = FRAMES - 20;
+    for (const Size& size : kScreens) {
+        SCOPED_TRACE(sizeName(size));
+        Scenario s;
+        s.screen(size.w, size.h).frames(FRAMES).atChapter(Step::Labo).watch("robots", robotsFraming).watch("life", heroLifeShown);
+        // North from the door into the hall, until the battle starts.
+        s.keyDown(10, SDLK_UP);
+        auto keys = std::make_shared<play::KeyTaps>();
+        auto started = std::make_shared<int>(-1);
+        for (int f = 11; f < LIFE; f++)
+            s.call(f, [keys, started] {
+                Game* g = Game::inst.get();
+                bool ready = keys->tick();
+                auto ia = g ? g->laboModeIA : nullptr;
+                if (!ia) return;
+                if (*started < 0) *started = keys->frame, play::pushKey(false, SDLK_UP);
+                if (!ready || keys->frame - *started < 30 || keys->frame % 12) return;
+                auto& ui = *ia->laboUI;
+                // Attack, then its target: each robot in turn, to the right.
+                if (ui.choiceMode) return keys->tap(SDLK_RIGHT);
+                if (ui.selectMenu && ui.owner && !ui.owner->kind.name.isNull()) return;
+                if (ui.selectMenu) keys->tap(SDLK_g);
+            });
+        s.call(LIFE, [] {
+            auto ia = Game::inst->laboModeIA;
+            if (!ia || ia->allies.empty()) return;
+            ia->allies[0]->life = 1;
+            ia->atb->majLife();
+        });
+        s.screenshot(300, "choice" + sizeName(size));
+        auto r = play::play(s);
+        const auto& w = r.watches["robots"];
+        ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+        int battle = 0;
+        std::string first;
+        for (size_t f = 0; f < w.size(); f++) {
+            if (w[f] == "-") continue;
+            battle++;
+            if (first.empty() && !w[f].empty()) first = "frame " + std::to_string(f) + ":" + w[f];
+        }
+        EXPECT_GT(battle, 300) << "the battle";
+        EXPECT_EQ(first, "");
+        EXPECT_EQ(r.watches["life"].back(), "1/156");
+    }
 }
 
 }  // namespace screens_clear_play_test
