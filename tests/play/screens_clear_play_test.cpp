@@ -24,6 +24,7 @@
 #include "h2d/ScaleGrid.h"
 #include "logic/LaboModeIA.h"
 #include "logic/LaboUI.h"
+#include "game/Sprite3d.h"
 #include "logic/cg/Board.h"
 #include "map/fx/Scene.h"
 #include "logic/cg/Card.h"
@@ -34,6 +35,7 @@
 #include "play/harness.h"
 #include "play/scene_rects.h"
 #include "play/screen_project.h"
+#include "play/walk_arrow.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Font.h"
 #include "h2d/Text.h"
@@ -372,6 +374,74 @@ TEST(PlayTestScreensClear, TheLaboratorysRobotsAndTheirMarkerStandInTheWindow) {
         EXPECT_GT(battle, 300) << "the battle";
         EXPECT_EQ(first, "");
         EXPECT_EQ(r.watches["life"].back(), "1/156");
+    }
+}
+
+namespace {
+
+// ---- The Foreland's north edge
+
+// The window x of the hero's place in the 3D view ("-" without one).
+std::string heroWindowX() {
+    Game* g = Game::inst.get();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    if (!scene || !scene->camera || !g->hero) return "-";
+    h3d::col::Bounds at;
+    at.xMin = at.xMax = g->hero->sprite->x, at.yMin = at.yMax = g->hero->sprite->y, at.zMin = at.zMax = g->hero->sprite->get_z();
+    char b[96];
+    std::snprintf(b, sizeof b, "%.0f %.2f %.2f", screen_project::project(*scene->camera, at).x0, g->hero->sprite->x, g->hero->sprite->y);
+    return b;
+}
+
+// The hero's hair in a picture: the topmost row holding its brown within 60 pixels of column x,
+// and how many of its pixels there are; -1 rows without any.
+std::pair<int, int> hairIn(const play::Report::Picture& p, int x) {
+    int top = -1, n = 0;
+    for (int y = 0; y < p.height / 2; y++)
+        for (int i = std::max(0, x - 60); i < std::min(p.width, x + 60); i++)
+            if (play::near(p.at(i, y), 0x441E08FF, 14)) {
+                if (top < 0) top = y;
+                n++;
+            }
+    return {top, n};
+}
+
+}  // namespace
+
+// The futur's Foreland, by keys at 1280 x 720 and 800 x 600: the hero walks up the meadow's west
+// column to its north edge, where the view stops (it keeps the map's height by margins of nine
+// cells the level cannot hold): there his head stays wholly in the window, a margin below its top
+// edge (his hair touched the top row, the top of his head cut off).
+TEST(PlayTestScreensClear, TheForelandsNorthEdgeKeepsTheHerosHeadInView) {
+    constexpr int FRAMES = 260, NORTH = 200;
+    for (const Size& size : kScreens) {
+        SCOPED_TRACE(sizeName(size));
+        {
+            const double column = 12.5;
+            Scenario s;
+            s.screen(size.w, size.h).frames(FRAMES).atChapter(Step::Futur).watch("hero", heroWindowX);
+            auto keys = std::make_shared<play::HeldKeys>();
+            // Along the meadow's west road to the column, then north until stopped.
+            for (int f = 10; f < NORTH; f++)
+                s.call(f, [keys, column] {
+                    Game* g = Game::inst.get();
+                    if (!g || !g->hero) return;
+                    keys->holdDir(walk_arrow::towards(column - g->hero->sprite->x, -20, false, 0.1));
+                });
+            s.call(NORTH, [keys] { keys->holdDir(play::HeldKeys::NONE); });
+            s.screenshot(FRAMES - 2, "north" + sizeName(size));
+            auto r = play::play(s);
+            const auto& w = r.watches["hero"];
+            ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+            EXPECT_EQ(w[NORTH - 40], w[NORTH - 1]) << "still walking north";
+            int x = 0;
+            ASSERT_EQ(std::sscanf(w[FRAMES - 2].c_str(), "%d", &x), 1) << w[FRAMES - 2];
+            ASSERT_EQ(r.pictures.size(), 1u);
+            auto [top, n] = hairIn(r.pictures[0], x);
+            std::printf("%s at the north edge: %s, hair from row %d (%d pixels)\n", sizeName(size).c_str(), w[FRAMES - 2].c_str(), top, n);
+            EXPECT_GT(n, 50) << "his hair in the picture";
+            EXPECT_GE(top, r.pictures[0].height / 60) << "his head cut by the window's top edge";
+        }
     }
 }
 
