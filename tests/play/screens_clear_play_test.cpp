@@ -25,6 +25,7 @@
 #include "logic/LaboModeIA.h"
 #include "logic/LaboUI.h"
 #include "game/Sprite3d.h"
+#include "ent/z/Mob.h"
 #include "logic/cg/Board.h"
 #include "map/fx/Scene.h"
 #include "logic/cg/Card.h"
@@ -33,6 +34,7 @@
 #include "logic/cg/Player.h"
 #include "play/card_pilot.h"
 #include "play/harness.h"
+#include "play/hud_panels.h"
 #include "play/scene_rects.h"
 #include "play/screen_project.h"
 #include "play/walk_arrow.h"
@@ -443,6 +445,52 @@ TEST(PlayTestScreensClear, TheForelandsNorthEdgeKeepsTheHerosHeadInView) {
             EXPECT_GE(top, r.pictures[0].height / 60) << "his head cut by the window's top edge";
         }
     }
+}
+
+namespace {
+
+// ---- The present forest's corner
+
+// "<x> <y>" of the hero, " under <panel>" for each HUD panel his figure meets, " in a wall" while
+// his box overlaps a solid cell.
+std::string heroInCorner() {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero || !g->level) return "-";
+    char b[64];
+    std::snprintf(b, sizeof b, "%.2f %.2f", g->hero->sprite->x, g->hero->sprite->y);
+    std::string met = hud_panels::heroMeets();
+    return b + (met == "-" || met.empty() ? std::string() : " under" + met) + (g->hero->isStuckInWall() ? " in a wall" : "");
+}
+
+}  // namespace
+
+// The present forest, by keys at 1280 x 720 (the view stops at the map's top and left edges, so
+// the HUD's panels lie over the glade's north-west corner): the hero walks east off the village
+// road, north to the glade's top and west into its corner as far as the walls let him; there a
+// slime comes at him from the south-east and its blows throw him back towards the corner. All the
+// while his figure stays clear of every panel and his box of the walls (the wall layer left the
+// corner open: he stood under the status panel).
+TEST(PlayTestScreensClear, ThePresentForestsCornerKeepsTheHeroClearOfTheHud) {
+    constexpr int FRAMES = 700, CORNER = 300;
+    Scenario s;
+    s.screen(1280, 720).frames(FRAMES).atChapter(Step::Forest).watch("hero", heroInCorner);
+    s.keyDown(10, SDLK_RIGHT).keyUp(30, SDLK_RIGHT).keyDown(32, SDLK_UP).keyDown(120, SDLK_LEFT);
+    s.keyUp(CORNER, SDLK_UP).keyUp(CORNER, SDLK_LEFT);
+    s.call(CORNER + 10, [] {
+        auto& h = *Game::inst->hero->sprite;
+        ent::z::Mob::create(rt::String("ZSlime"), h.x + 0.9, h.y + 0.9);
+    });
+    s.screenshot(CORNER - 1, "corner");
+    auto r = play::play(s);
+    const auto& w = r.watches["hero"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    EXPECT_EQ(w[CORNER - 40], w[CORNER - 1]) << "still walking into the corner";
+    for (size_t f = 10; f < w.size(); f++) ASSERT_EQ(w[f].find(" under"), std::string::npos) << "frame " << f << ": " << w[f];
+    for (size_t f = 10; f < w.size(); f++) ASSERT_EQ(w[f].find(" in a wall"), std::string::npos) << "frame " << f << ": " << w[f];
+    // Thrown back at least once: he moved while no key was held.
+    bool thrown = false;
+    for (int f = CORNER + 11; f < FRAMES; f++) thrown = thrown || w[size_t(f)].substr(0, 11) != w[size_t(CORNER + 10)].substr(0, 11);
+    EXPECT_TRUE(thrown) << "the slime's blows: " << w.back();
 }
 
 }  // namespace screens_clear_play_test
