@@ -464,7 +464,7 @@ std::string heroInCorner() {
 
 }  // namespace
 
-// The present forest, by keys at 1280 x 720 (the view stops at the map's top and left edges, so
+// The present forest, by keys at 1280 x 720 and 800 x 600 (the view stops at the map's top and left edges, so
 // the HUD's panels lie over the glade's north-west corner): the hero walks east off the village
 // road, north to the glade's top and west into its corner as far as the walls let him; there a
 // slime comes at him from the south-east and its blows throw him back towards the corner. All the
@@ -472,8 +472,10 @@ std::string heroInCorner() {
 // corner open: he stood under the status panel).
 TEST(PlayTestScreensClear, ThePresentForestsCornerKeepsTheHeroClearOfTheHud) {
     constexpr int FRAMES = 700, CORNER = 300;
+    for (const Size& size : kScreens) {
+    SCOPED_TRACE(sizeName(size));
     Scenario s;
-    s.screen(1280, 720).frames(FRAMES).atChapter(Step::Forest).watch("hero", heroInCorner);
+    s.screen(size.w, size.h).frames(FRAMES).atChapter(Step::Forest).watch("hero", heroInCorner);
     s.keyDown(10, SDLK_RIGHT).keyUp(30, SDLK_RIGHT).keyDown(32, SDLK_UP).keyDown(120, SDLK_LEFT);
     s.keyUp(CORNER, SDLK_UP).keyUp(CORNER, SDLK_LEFT);
     s.call(CORNER + 10, [] {
@@ -491,6 +493,7 @@ TEST(PlayTestScreensClear, ThePresentForestsCornerKeepsTheHeroClearOfTheHud) {
     bool thrown = false;
     for (int f = CORNER + 11; f < FRAMES; f++) thrown = thrown || w[size_t(f)].substr(0, 11) != w[size_t(CORNER + 10)].substr(0, 11);
     EXPECT_TRUE(thrown) << "the slime's blows: " << w.back();
+    }
 }
 
 }  // namespace screens_clear_play_test
