@@ -45,6 +45,7 @@
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/ATB.h"
+#include "ui/enigma/Puzzle.h"
 #include "ui/UI.h"
 #include "ui/vq/Fighter.h"
 #include "ui/vq/Power.h"
@@ -494,6 +495,96 @@ TEST(PlayTestScreensClear, ThePresentForestsCornerKeepsTheHeroClearOfTheHud) {
     for (int f = CORNER + 11; f < FRAMES; f++) thrown = thrown || w[size_t(f)].substr(0, 11) != w[size_t(CORNER + 10)].substr(0, 11);
     EXPECT_TRUE(thrown) << "the slime's blows: " << w.back();
     }
+}
+
+namespace {
+
+// ---- The capital's puzzle
+
+// The speakers named on the open speech boxes (the puzzle's own first), and " answers over a box"
+// while the choice list meets a speech box other than the question it answers (the last one).
+std::string puzzleBoxes() {
+    Game* g = Game::inst.get();
+    if (!g || !g->ui) return "-";
+    std::vector<ui::Dialog*> boxes;
+    ui::SelectMenu* list = nullptr;
+    for (auto& w : g->ui->windows) {
+        if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) boxes.push_back(d);
+        if (auto* m = dynamic_cast<ui::SelectMenu*>(w.get())) list = m;
+    }
+    std::string out;
+    for (auto* d : boxes) out += (dynamic_cast<ui::enigma::Puzzle*>(d) ? "puzzle " : "box ") + (d->speaker.name.isNull() ? std::string("-") : d->speaker.name.utf8()) + "; ";
+    if (list)
+        for (size_t i = 0; i + 1 < boxes.size(); i++) {
+            const ui::Window& b = *boxes[i];
+            if (list->get_x() < b.get_x() + b.width && b.get_x() < list->get_x() + list->width && list->get_y() < b.get_y() + b.height &&
+                b.get_y() < list->get_y() + list->height)
+                out += "answers over a box; ";
+        }
+    return out + (list ? "answers" : "");
+}
+
+// The player at the capital's engineer: up to him, every line read; once the puzzle takes the
+// keys, cancel, and the question read.
+struct PuzzlePlayer : play::KeyTaps {
+    play::HeldKeys held;
+    bool there = false, faced = false, asked = false;
+    int wait = 0;
+    void step() {
+        if (!tick() || --wait > 0) return;
+        wait = 10;
+        Game* g = Game::inst.get();
+        if (!g || !g->hero) return;
+        ui::enigma::Puzzle* puzzle = openWindow<ui::enigma::Puzzle>();
+        if (!puzzle && !openWindow<ui::Dialog>()) {
+            if (!there) {
+                wait = 0;
+                auto d = walk_arrow::towards(14.5 - g->hero->sprite->x, 7.5 - g->hero->sprite->y, true, 0.15);
+                held.holdDir(d);
+                there = d == play::HeldKeys::NONE;
+                return;
+            }
+            // Face him, then the action key.
+            faced = !faced;
+            return tap(faced ? SDLK_UP : SDLK_g, 4);
+        }
+        held.holdDir(play::HeldKeys::NONE);
+        if (puzzle && puzzle->start && !asked) {
+            asked = true;
+            note("cancel");
+            return tap(SDLK_BACKSPACE);
+        }
+        if (!openWindow<ui::SelectMenu>()) tap(SDLK_g);
+    }
+};
+
+}  // namespace
+
+// The capital's engineer and his pipes, by keys at 1280 x 720: walked up to, faced and spoken to,
+// he names himself the engineer on his lines (they were labelled "Old Ferro", the workshop's
+// machinist, whose character he borrowed). Once the puzzle takes the keys, cancel asks "Give up
+// this puzzle?": its yes and no stand clear of the puzzle's instructions (they stood over them, in
+// a bubble over the hero, who stands below the instructions' box).
+TEST(PlayTestScreensClear, TheEngineerNamesHimselfAndTheGiveUpAnswersLeaveHisInstructionsClear) {
+    constexpr int FRAMES = 760;
+    Scenario s;
+    s.screen(1280, 720).frames(FRAMES).atChapter(Step::Capital).watch("boxes", puzzleBoxes);
+    auto player = std::make_shared<PuzzlePlayer>();
+    for (int f = 10; f < FRAMES - 2; f++) s.call(f, [player] { player->step(); });
+    s.watch("log", [player] { return player->log; });
+    s.screenshot(FRAMES - 1, "give up");
+    auto r = play::play(s);
+    const auto& w = r.watches["boxes"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    int puzzle = -1, answers = -1;
+    for (size_t f = 0; f < w.size(); f++) {
+        if (puzzle < 0 && w[f].find("puzzle ") != std::string::npos) puzzle = int(f);
+        if (answers < 0 && w[f].find("answers") != std::string::npos) answers = int(f);
+    }
+    ASSERT_GE(puzzle, 0) << "the puzzle never opened: " << r.watches["log"].back();
+    EXPECT_EQ(w[size_t(puzzle)].rfind("puzzle Engineer;", 0), 0u) << w[size_t(puzzle)];
+    ASSERT_GE(answers, 0) << "no question: " << r.watches["log"].back();
+    for (size_t f = size_t(answers); f < w.size(); f++) ASSERT_EQ(w[f].find("over a box"), std::string::npos) << "frame " << f << ": " << w[f];
 }
 
 }  // namespace screens_clear_play_test
