@@ -26,6 +26,9 @@
 #include "logic/LaboUI.h"
 #include "game/Sprite3d.h"
 #include "ent/z/Mob.h"
+#include "ent/t/Fighter.h"
+#include "ent/t/Hero.h"
+#include "logic/TacticsIA.h"
 #include "logic/cg/Board.h"
 #include "map/fx/Scene.h"
 #include "logic/cg/Card.h"
@@ -35,8 +38,10 @@
 #include "play/card_pilot.h"
 #include "play/harness.h"
 #include "play/hud_panels.h"
+#include "play/sample_picture.h"
 #include "play/scene_rects.h"
 #include "play/screen_project.h"
+#include "play/tactics_pilot.h"
 #include "play/walk_arrow.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Font.h"
@@ -585,6 +590,150 @@ TEST(PlayTestScreensClear, TheEngineerNamesHimselfAndTheGiveUpAnswersLeaveHisIns
     EXPECT_EQ(w[size_t(puzzle)].rfind("puzzle Engineer;", 0), 0u) << w[size_t(puzzle)];
     ASSERT_GE(answers, 0) << "no question: " << r.watches["log"].back();
     for (size_t f = size_t(answers); f < w.size(); f++) ASSERT_EQ(w[f].find("over a box"), std::string::npos) << "frame " << f << ": " << w[f];
+}
+
+namespace {
+
+// ---- The tactics battle
+
+ent::t::Fighter* unitNamed(logic::TacticsIA& ia, const char* npc) {
+    for (auto& u : ia.allies)
+        if (u && u->kind.tag == ent::EntityKind::ENpc && u->kind.name == rt::String(npc)) return u.get();
+    return nullptr;
+}
+
+// The open action menu: " over <unit>" for each unit whose figure it meets, " out" when it is not
+// wholly in the HUD; "-" without it.
+std::string actionMenuFraming() {
+    Game* g = Game::inst.get();
+    auto ia = g ? g->tacticsIA : nullptr;
+    if (!ia || !ia->sel || ia->sel->isRemoved() || !g->ui || !g->ui->s2d || !g->sfx) return "-";
+    auto& m = *ia->sel;
+    // Window pixels a HUD pixel and a world pixel take.
+    auto [winW, winH] = screen_project::windowSize();
+    double hz = double(winW) / g->ui->s2d->width, zoom = double(winW) / g->sfx->width;
+    play::Box menu{m.get_x() * hz, m.get_y() * hz, (m.get_x() + m.width) * hz, (m.get_y() + m.height) * hz};
+    std::string out;
+    if (menu.x0 < 0 || menu.y0 < 0 || menu.x1 > winW || menu.y1 > winH) out += " out";
+    for (auto& u : ia->fighters) {
+        if (!u || u == ia->currentFighter || u->isRemoved() || !u->sprite || !u->sprite->anim) continue;
+        scene_rects::Rect r = scene_rects::frameInk(*u->sprite->anim, nullptr, "");
+        if (r.empty()) continue;
+        if (menu.meets(play::Box{r.x0 * zoom, r.y0 * zoom, r.x1 * zoom, r.y1 * zoom}))
+            out += " over " + (u->kind.name.isNull() ? std::string("hero") : u->kind.name.utf8());
+    }
+    return out;
+}
+
+// The tip's large portrait in the window, "x0 y0 x1 y1", and whose it is ("-" without).
+std::string tipPortrait() {
+    Game* g = Game::inst.get();
+    auto ia = g ? g->tacticsIA : nullptr;
+    if (!ia || !ia->tip || !ia->grosPortrait || !ia->grosPortrait->parent || !ia->target || !g->ui || !g->ui->s2d) return "-";
+    scene_rects::Rect r = scene_rects::bitmapRect(*ia->grosPortrait, nullptr, "");
+    double hz = double(screen_project::windowSize().first) / g->ui->s2d->width;
+    char b[96];
+    std::snprintf(b, sizeof b, "%.0f %.0f %.0f %.0f ", r.x0 * hz, r.y0 * hz, r.x1 * hz, r.y1 * hz);
+    return b + (ia->target->kind.name.isNull() ? std::string("hero") : ia->target->kind.name.utf8());
+}
+
+// The player of the demons' first field: into the field, the cursor on the hero, confirm until
+// his action menu opens; then cancel back and the cursor on Vadid, whose tip then shows.
+struct TacticsPlayer : play::KeyTaps {
+    play::HeldKeys held;
+    int stage = 0, at = 0;
+    bool waited = false;
+    void step() {
+        Game* g = Game::inst.get();
+        bool ready = tick();
+        auto ia = g ? g->tacticsIA : nullptr;
+        if (!ia) {
+            if (g && g->hero) held.holdDir(walk_arrow::towards(8.5 - g->hero->sprite->x, 6.5 - g->hero->sprite->y, true, 0.15));
+            return;
+        }
+        held.holdDir(play::HeldKeys::NONE);
+        if (!ready || frame % 20) return;
+        auto h = ia->getHero();
+        ent::t::Fighter* vadid = unitNamed(*ia, "Vadid");
+        if (!h || !vadid) return;
+        if (stage == 0) {
+            if (ia->sel) {
+                stage = 1, at = frame;
+                return note("menu");
+            }
+            if (tactics_pilot::cursorTo(*this, *ia, h->get_px(), h->get_py())) tap(SDLK_g);
+            return;
+        }
+        if (stage == 1) {
+            if (frame - at < 60) return;
+            // Wait (the line the menu opens on) ends his action; then to Vadid.
+            if (ia->sel && !ia->sel->isRemoved()) {
+                if (!waited) waited = true, tap(SDLK_g);
+                return;
+            }
+            if (tactics_pilot::cursorTo(*this, *ia, vadid->get_px(), vadid->get_py())) stage = 2, note("on Vadid");
+        }
+    }
+};
+
+}  // namespace
+
+// The demons' first field, by keys at 1280 x 720 and 800 x 600: the battle starts where the hero
+// stands, and confirm on him opens his action menu: it covers none of the units (over him it
+// covered the two demons in front of him) and stands in the window. Then, the cursor on Vadid, the
+// tip's portrait shows him as his figure does: white hair over a blue robe (it showed dark hair
+// over a red armour).
+TEST(PlayTestScreensClear, TheTacticsMenuLeavesTheUnitsInViewAndVadidsPortraitIsHisFigure) {
+    constexpr int FRAMES = 640;
+    // The portrait's foot, its robe: the figure's blue (its sheet's "cloth" and "top").
+    {
+        play::SamplePng portrait("ui/portrait/vadid.png");
+        ASSERT_TRUE(portrait.px) << "run from the build folder after the content generator";
+        int blue = 0, n = 0;
+        for (int y = 36; y < 42; y++)
+            for (int x = 6; x < 16; x++, n++) {
+                uint32_t c = portrait.at(x, y);
+                int r_ = int(c >> 24), g_ = int((c >> 16) & 255), b_ = int((c >> 8) & 255);
+                blue += b_ > r_ + 50 && b_ > g_ + 20;
+            }
+        EXPECT_GT(blue, n / 2) << "the portrait's robe";
+    }
+    for (const Size& size : kScreens) {
+        SCOPED_TRACE(sizeName(size));
+        Scenario s;
+        s.screen(size.w, size.h).frames(FRAMES).atChapter(Step::Demonia).watch("menu", actionMenuFraming).watch("tip", tipPortrait);
+        auto player = std::make_shared<TacticsPlayer>();
+        for (int f = 10; f < FRAMES - 2; f++) s.call(f, [player] { player->step(); });
+        s.watch("log", [player] { return player->log; });
+        s.screenshot(FRAMES - 1, "vadid" + sizeName(size)).screenshot(280, "m" + sizeName(size));
+        auto r = play::play(s);
+        const auto& menu = r.watches["menu"];
+        ASSERT_EQ(menu.size(), size_t(FRAMES)) << r.text();
+        int shown = 0;
+        for (size_t f = 0; f < menu.size(); f++) {
+            if (menu[f] == "-") continue;
+            shown++;
+            ASSERT_EQ(menu[f], "") << "frame " << f << ":" << menu[f];
+        }
+        EXPECT_GT(shown, 30) << "the action menu: " << r.watches["log"].back();
+        // Vadid's portrait in the last picture: light hair at its top (the tip's box covers its
+        // foot).
+        const std::string& tip = r.watches["tip"].back();
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        char who[32] = {};
+        ASSERT_EQ(std::sscanf(tip.c_str(), "%d %d %d %d %31s", &x0, &y0, &x1, &y1, who), 5) << tip << " " << r.watches["log"].back();
+        ASSERT_EQ(std::string(who), "Vadid") << r.watches["log"].back();
+        const auto& p = r.pictures.at(0);
+        auto share = [&](double fy0, double fy1, auto is) {
+            int w = x1 - x0, h = y1 - y0;
+            return p.share(x0 + w * 12 / 44, y0 + int(h * fy0), x0 + w * 32 / 44, y0 + int(h * fy1), is);
+        };
+        double lightHair = share(8.0 / 44, 13.0 / 44, [](int r_, int g_, int b_) { return r_ > 170 && g_ > 170 && b_ > 170; });
+        double darkHair = share(8.0 / 44, 13.0 / 44, [](int r_, int g_, int b_) { return r_ < 70 && g_ < 70 && b_ < 70; });
+        std::printf("%s: portrait hair %.2f light, %.2f dark\n", sizeName(size).c_str(), lightHair, darkHair);
+        EXPECT_GT(lightHair, 0.4);
+        EXPECT_LT(darkHair, 0.1);
+    }
 }
 
 }  // namespace screens_clear_play_test
