@@ -25,6 +25,7 @@
 #include "logic/LaboModeIA.h"
 #include "logic/LaboUI.h"
 #include "game/Sprite3d.h"
+#include "ent/active/Active.h"
 #include "ent/z/Mob.h"
 #include "ent/t/Fighter.h"
 #include "ent/t/Hero.h"
@@ -734,6 +735,54 @@ TEST(PlayTestScreensClear, TheTacticsMenuLeavesTheUnitsInViewAndVadidsPortraitIs
         EXPECT_GT(lightHair, 0.4);
         EXPECT_LT(darkHair, 0.1);
     }
+}
+
+namespace {
+
+// ---- The past world map
+
+// "<id or kind>: <sheet>" of each character, monster and object the map shows, by the picture its
+// frame is cut from.
+std::string mapFigures() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level) return "-";
+    std::string out;
+    for (auto& e : g->entities) {
+        if (!e || e->isRemoved() || !e->sprite || !e->sprite->anim || !e->sprite->get_visible()) continue;
+        std::string who;
+        if (auto* n = dynamic_cast<ent::Npc*>(e.get())) who = n->npcKind.utf8();
+        else if (e->kind.tag == ent::EntityKind::EMob || e->kind.tag == ent::EntityKind::EActive) who = e->kind.name.utf8();
+        else continue;
+        h2d::Tile* t = e->sprite->anim->getFrame();
+        auto* tex = t ? t->getTexture() : nullptr;
+        out += who + ": " + (tex ? tex->name.utf8() : std::string("?")) + "; ";
+    }
+    return out;
+}
+
+}  // namespace
+
+// The past world map at the demons' camp, as the hero arrives there by the story (1280 x 720): the
+// traveller and the smith are drawn as townsmen, the chest as a chest and the rat as a rat, each
+// from its own picture (all of them were the map's placeholder, one purple creature, the people
+// and the chest reading as monsters).
+TEST(PlayTestScreensClear, ThePastWorldMapDrawsItsPeopleAndItsChestAsWhatTheyAre) {
+    Scenario s;
+    s.screen(1280, 720).frames(60).atChapter(Step::DCamp).watch("figures", mapFigures);
+    s.keyDown(20, SDLK_LEFT).keyUp(40, SDLK_LEFT).screenshot(58, "map");
+    auto r = play::play(s);
+    const std::string& w = r.watches["figures"].back();
+    std::printf("%s\n", w.c_str());
+    EXPECT_EQ(w.find("none.png"), std::string::npos) << w;
+    auto sheetOf = [&](const std::string& who) {
+        size_t at = w.find(who + ": ");
+        return at == std::string::npos ? std::string() : w.substr(at + who.size() + 2, w.find(';', at) - at - who.size() - 2);
+    };
+    std::string townsman = sheetOf("Townsman"), chest = sheetOf("Chest"), rat = sheetOf("ZRat");
+    ASSERT_FALSE(townsman.empty() || chest.empty() || rat.empty()) << w;
+    EXPECT_NE(townsman, chest);
+    EXPECT_NE(townsman, rat);
+    EXPECT_NE(chest, rat);
 }
 
 }  // namespace screens_clear_play_test
