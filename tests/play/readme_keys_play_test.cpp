@@ -137,8 +137,8 @@ struct Row {
 // Each key README's keyboard column names, pressed in the past capital with two allies in the party: the
 // moves, the sword, confirm and cancel as the game reads them in the frame; Escape (cancel where no
 // window is open) opens the pause and closes it; P opens and closes it; in the pause, right and Tab
-// turn to the next page, left to the previous; out of it, Tab goes to the next ally and the digits
-// to each ally.
+// turn to the next page, left to the previous (from the hero's page and from the items page); out
+// of it, Tab goes to the next ally and the digits to each ally.
 TEST(PlayTestReadme, EveryKeyOfTheKeyboardTableDoesWhatItsRowSays) {
     const std::vector<Row> table = {
         {"move",
@@ -158,9 +158,14 @@ TEST(PlayTestReadme, EveryKeyOfTheKeyboardTableDoesWhatItsRowSays) {
         // The pause Escape opened is closed by Escape, then opened and closed by P.
         {"pause menu",
          {{"Escape", SDLK_ESCAPE, nullptr, pauses(false)}, {"P", SDLK_p, nullptr, pauses(true)}, {"P", SDLK_p, nullptr, pauses(false)}}},
+        // From the hero's page to the items page, and from the items page on and back.
         {"the pause menu's",
          {{"", SDLK_p, nullptr, pauses(true)},
           {"right", SDLK_RIGHT, nullptr, turns(1), 40},
+          {"Tab", SDLK_TAB, nullptr, turns(1), 40},
+          {"left", SDLK_LEFT, nullptr, turns(-1), 40},
+          {"right", SDLK_RIGHT, nullptr, turns(1), 40},
+          {"left", SDLK_LEFT, nullptr, turns(-1), 40},
           {"left", SDLK_LEFT, nullptr, turns(-1), 40},
           {"Tab", SDLK_TAB, nullptr, turns(1), 40},
           {"", SDLK_p, nullptr, pauses(false)}}},

@@ -1,7 +1,11 @@
 // Play-tests of screens that hid what the player needs, each reached by the keys at the player's
 // 1280 x 720 (and at 800 x 600 where the screen's shape changes what shows): the card duel's
 // numbers clear of the line that says how the turn ends; the gem quest's arrival before Olaf, its
-// power browsed by the arrows though it cannot be paid, and its description's line breaks.
+// power browsed by the arrows though it cannot be paid, and its description's line breaks; the
+// laboratory's robots and target marker in the window above the panel; the hero's head at the
+// Foreland's north edge; the present forest's corner under the HUD; the capital engineer's name
+// and his puzzle's give-up answers; the tactics action menu and Vadid's portrait; the past world
+// map's people and chest.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -471,35 +475,35 @@ std::string heroInCorner() {
 
 }  // namespace
 
-// The present forest, by keys at 1280 x 720 and 800 x 600 (the view stops at the map's top and left edges, so
-// the HUD's panels lie over the glade's north-west corner): the hero walks east off the village
-// road, north to the glade's top and west into its corner as far as the walls let him; there a
+// The present forest, by keys at 1280 x 720 and 800 x 600 (the view stops at the map's top and
+// left edges, so the HUD's panels lie over the glade's north-west corner): the hero walks east off
+// the village road, north to the glade's top and west into its corner as far as the walls let him; there a
 // slime comes at him from the south-east and its blows throw him back towards the corner. All the
 // while his figure stays clear of every panel and his box of the walls (the wall layer left the
 // corner open: he stood under the status panel).
 TEST(PlayTestScreensClear, ThePresentForestsCornerKeepsTheHeroClearOfTheHud) {
     constexpr int FRAMES = 700, CORNER = 300;
     for (const Size& size : kScreens) {
-    SCOPED_TRACE(sizeName(size));
-    Scenario s;
-    s.screen(size.w, size.h).frames(FRAMES).atChapter(Step::Forest).watch("hero", heroInCorner);
-    s.keyDown(10, SDLK_RIGHT).keyUp(30, SDLK_RIGHT).keyDown(32, SDLK_UP).keyDown(120, SDLK_LEFT);
-    s.keyUp(CORNER, SDLK_UP).keyUp(CORNER, SDLK_LEFT);
-    s.call(CORNER + 10, [] {
-        auto& h = *Game::inst->hero->sprite;
-        ent::z::Mob::create(rt::String("ZSlime"), h.x + 0.9, h.y + 0.9);
-    });
-    s.screenshot(CORNER - 1, "corner");
-    auto r = play::play(s);
-    const auto& w = r.watches["hero"];
-    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
-    EXPECT_EQ(w[CORNER - 40], w[CORNER - 1]) << "still walking into the corner";
-    for (size_t f = 10; f < w.size(); f++) ASSERT_EQ(w[f].find(" under"), std::string::npos) << "frame " << f << ": " << w[f];
-    for (size_t f = 10; f < w.size(); f++) ASSERT_EQ(w[f].find(" in a wall"), std::string::npos) << "frame " << f << ": " << w[f];
-    // Thrown back at least once: he moved while no key was held.
-    bool thrown = false;
-    for (int f = CORNER + 11; f < FRAMES; f++) thrown = thrown || w[size_t(f)].substr(0, 11) != w[size_t(CORNER + 10)].substr(0, 11);
-    EXPECT_TRUE(thrown) << "the slime's blows: " << w.back();
+        SCOPED_TRACE(sizeName(size));
+        Scenario s;
+        s.screen(size.w, size.h).frames(FRAMES).atChapter(Step::Forest).watch("hero", heroInCorner);
+        s.keyDown(10, SDLK_RIGHT).keyUp(30, SDLK_RIGHT).keyDown(32, SDLK_UP).keyDown(120, SDLK_LEFT);
+        s.keyUp(CORNER, SDLK_UP).keyUp(CORNER, SDLK_LEFT);
+        s.call(CORNER + 10, [] {
+            auto& h = *Game::inst->hero->sprite;
+            ent::z::Mob::create(rt::String("ZSlime"), h.x + 0.9, h.y + 0.9);
+        });
+        s.screenshot(CORNER - 1, "corner");
+        auto r = play::play(s);
+        const auto& w = r.watches["hero"];
+        ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+        EXPECT_EQ(w[CORNER - 40], w[CORNER - 1]) << "still walking into the corner";
+        for (size_t f = 10; f < w.size(); f++) ASSERT_EQ(w[f].find(" under"), std::string::npos) << "frame " << f << ": " << w[f];
+        for (size_t f = 10; f < w.size(); f++) ASSERT_EQ(w[f].find(" in a wall"), std::string::npos) << "frame " << f << ": " << w[f];
+        // Thrown back at least once: he moved while no key was held.
+        bool thrown = false;
+        for (int f = CORNER + 11; f < FRAMES; f++) thrown = thrown || w[size_t(f)].substr(0, 11) != w[size_t(CORNER + 10)].substr(0, 11);
+        EXPECT_TRUE(thrown) << "the slime's blows: " << w.back();
     }
 }
 
@@ -519,7 +523,10 @@ std::string puzzleBoxes() {
         if (auto* m = dynamic_cast<ui::SelectMenu*>(w.get())) list = m;
     }
     std::string out;
-    for (auto* d : boxes) out += (dynamic_cast<ui::enigma::Puzzle*>(d) ? "puzzle " : "box ") + (d->speaker.name.isNull() ? std::string("-") : d->speaker.name.utf8()) + "; ";
+    for (auto* d : boxes) {
+        std::string name = d->speaker.name.isNull() ? std::string("-") : d->speaker.name.utf8();
+        out += (dynamic_cast<ui::enigma::Puzzle*>(d) ? "puzzle " : "box ") + name + "; ";
+    }
     if (list)
         for (size_t i = 0; i + 1 < boxes.size(); i++) {
             const ui::Window& b = *boxes[i];
