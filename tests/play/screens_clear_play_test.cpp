@@ -74,6 +74,22 @@ const Size kScreens[] = {{1280, 720}, {800, 600}};
 
 std::string sizeName(const Size& s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
 
+// Of a watch that answers "-" while what it reads is absent and "" while that is clear of every
+// fault: in how many frames it was there, and the first fault with its frame ("" without one).
+struct Faults {
+    int frames = 0;
+    std::string first;
+};
+Faults faultsIn(const std::vector<std::string>& w) {
+    Faults out;
+    for (size_t f = 0; f < w.size(); f++) {
+        if (w[f] == "-") continue;
+        out.frames++;
+        if (out.first.empty() && !w[f].empty()) out.first = "frame " + std::to_string(f) + ":" + w[f];
+    }
+    return out;
+}
+
 // ---- The card duel
 
 // The player of the duel: lines and questions read and answered yes, his turns played by the keys
@@ -157,15 +173,9 @@ TEST(PlayTestScreensClear, TheCardDuelsNumbersStayClearOfTheTurnsLine) {
         auto r = play::play(s);
         const auto& w = r.watches["covered"];
         ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
-        int shown = 0;
-        std::string first;
-        for (size_t f = 0; f < w.size(); f++) {
-            if (w[f] == "-") continue;
-            shown++;
-            if (first.empty() && !w[f].empty()) first = "frame " + std::to_string(f) + ":" + w[f];
-        }
-        EXPECT_EQ(first, "");
-        EXPECT_GT(shown, 100) << "the hero's turns' line";
+        Faults faults = faultsIn(w);
+        EXPECT_EQ(faults.first, "");
+        EXPECT_GT(faults.frames, 100) << "the hero's turns' line";
     }
 }
 
@@ -377,15 +387,9 @@ TEST(PlayTestScreensClear, TheLaboratorysRobotsAndTheirMarkerStandInTheWindow) {
         auto r = play::play(s);
         const auto& w = r.watches["robots"];
         ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
-        int battle = 0;
-        std::string first;
-        for (size_t f = 0; f < w.size(); f++) {
-            if (w[f] == "-") continue;
-            battle++;
-            if (first.empty() && !w[f].empty()) first = "frame " + std::to_string(f) + ":" + w[f];
-        }
-        EXPECT_GT(battle, 300) << "the battle";
-        EXPECT_EQ(first, "");
+        Faults faults = faultsIn(w);
+        EXPECT_GT(faults.frames, 300) << "the battle";
+        EXPECT_EQ(faults.first, "");
         EXPECT_EQ(r.watches["life"].back(), "1/156");
     }
 }
@@ -717,13 +721,9 @@ TEST(PlayTestScreensClear, TheTacticsMenuLeavesTheUnitsInViewAndVadidsPortraitIs
         auto r = play::play(s);
         const auto& menu = r.watches["menu"];
         ASSERT_EQ(menu.size(), size_t(FRAMES)) << r.text();
-        int shown = 0;
-        for (size_t f = 0; f < menu.size(); f++) {
-            if (menu[f] == "-") continue;
-            shown++;
-            ASSERT_EQ(menu[f], "") << "frame " << f << ":" << menu[f];
-        }
-        EXPECT_GT(shown, 30) << "the action menu: " << r.watches["log"].back();
+        Faults faults = faultsIn(menu);
+        EXPECT_EQ(faults.first, "");
+        EXPECT_GT(faults.frames, 30) << "the action menu: " << r.watches["log"].back();
         // Vadid's portrait in the last picture: light hair at its top (the tip's box covers its
         // foot).
         const std::string& tip = r.watches["tip"].back();
