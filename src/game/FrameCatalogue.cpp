@@ -706,6 +706,7 @@ const char* FrameCatalogue::condText(Cond c) {
     case Cond::EraPastOrAbove3: return "era Past or period above 3";
     case Cond::EraPresent: return "era Present";
     case Cond::EraFutur: return "era Futur";
+    case Cond::PastPeriod: return "period 0";
     case Cond::PhantomLevel: return "level GhostForest, DemonCamp or DemonCamp2";
     case Cond::MountainPass: return "level MountainPass";
     case Cond::DemoniaMagi: return "current level DemoniaMagi";
@@ -724,6 +725,7 @@ bool FrameCatalogue::holds(Cond c, const FrameContext& ctx) {
     case Cond::EraPastOrAbove3: return era == ent::RestrictTime::Past;  // a period above 3 counts Past already
     case Cond::EraPresent: return era == ent::RestrictTime::Present;
     case Cond::EraFutur: return era == ent::RestrictTime::Futur;
+    case Cond::PastPeriod: return ctx.currentTime && *ctx.currentTime == 0;
     case Cond::PhantomLevel:
         return ctx.levelId == "GhostForest" || ctx.levelId == "DemonCamp" || ctx.levelId == "DemonCamp2";
     case Cond::MountainPass: return ctx.levelId == "MountainPass";

@@ -99,6 +99,7 @@ public:
         PhantomLevel,        // the level is GhostForest, DemonCamp or DemonCamp2
         MountainPass,        // the level is MountainPass
         DemoniaMagi,         // the state's current level is DemoniaMagi
+        PastPeriod,          // the period is 0 (not the antik's, which shares its era)
     };
     static constexpr int ANY_KIND = -1;
 

@@ -17,7 +17,7 @@ constexpr int8_t EHero = K::EHero, EMob = K::EMob, EProjectile = K::EProjectile,
                  ENpc = K::ENpc, EActive = K::EActive, ANY = FrameCatalogue::ANY_KIND;
 constexpr C Always = C::Always, Antik = C::Antik, Servant = C::Servant, PhantomLevel = C::PhantomLevel,
             MountainPass = C::MountainPass, DemoniaMagi = C::DemoniaMagi, EraPresentOrAbove3 = C::EraPresentOrAbove3,
-            EraPastOrAbove3 = C::EraPastOrAbove3, EraPresent = C::EraPresent, EraFutur = C::EraFutur;
+            EraPastOrAbove3 = C::EraPastOrAbove3, EraPresent = C::EraPresent, EraFutur = C::EraFutur, PastPeriod = C::PastPeriod;
 constexpr Ru Restyle0 = Ru::Restyle0, Restyle1 = Ru::Restyle1, MonsterRow = Ru::MonsterRow,
              ActiveFirst = Ru::ActiveFirst, ActiveSecond = Ru::ActiveSecond, ActivePlatform = Ru::ActivePlatform,
              NpcFirst = Ru::NpcFirst, NpcSecond = Ru::NpcSecond, Todo = Ru::Todo;
@@ -380,8 +380,13 @@ const std::vector<Entry> ENTRIES = {
     T(2, NB, EMob, "WFlyRock", "present/objects/flyrock.png", "pivot 16, 32", "move [2 x 2]"),
     // The first row, named "null", only passes over the large rocks.
     T(2, NB, EMob, "WFlyRockSmall", "present/objects/flyrock.png", nullptr, "null [2 x 2]; small0; small1; small2"),
+    // In the past period, where the map draws the hero as a top-down level does, the monsters, people and
+    // objects it has no row for are drawn as there too: the placeholder showed them all as one
+    // creature (a chest and the townsmen read as monsters).
+    R(2, NB, EMob, "*", Restyle0, PastPeriod),
     T(2, NB, EMob, "*", "extra/none.png", nullptr, "move"),
     T(2, NB, ENpc, "PirateBoat", "present/objects/pirateBoat.png", "frame 2 x 2; pivot 16, 24", "stand"),
+    R(2, NB, ENpc, "*", Restyle0, PastPeriod),
     T(2, NB, ENpc, "*", "extra/none.png", nullptr, "move"),
     T(2, NB, EActive, "BigCrater", "present/objects/bigCrater.png", "frame 25 x 25; pivot 200, 208", "move"),
     T(2, NB, EActive, "Glitch", "present/objects/glitchWmap.png", "frame 11 x 11; pivot 88, 168", "move", nullptr,
@@ -395,6 +400,7 @@ const std::vector<Entry> ENTRIES = {
     T(2, NB, EActive, "Portal", "present/objects/portal.png", nullptr, "move"),
     T(2, NB, EActive, "TacticsBattle", "past/tactics/flags.png", nullptr, "move; active"),
     T(2, NB, EActive, "Volcano", "present/objects/volcano.png", "frame 5 x 3; pivot 40, 48", "move; explode; active"),
+    R(2, NB, EActive, "*", Restyle0, PastPeriod),
     T(2, NB, EActive, "*", "extra/none.png", nullptr, "move"),
     T(2, NB, ANY, nullptr, "extra/none.png", nullptr, "move"),
 

@@ -20,6 +20,7 @@ void Font::construct(const rt::String& name, int size) {
     this->size = size;
     initSize = size;
     defaultChar = rt::create<FontChar>(rt::create<Tile>(nullptr, 0, 0, 0, 0), 0);
+    lineBreak = defaultChar;
     charset = &hxd::Charset::getDefault();
 }
 
@@ -29,7 +30,8 @@ FontChar* Font::getGlyph(int code) const {
     if (charset) {
         if (auto g = charset->resolveChar(code, glyphs)) return g.get();
     }
-    return defaultChar.get();
+    // The breaks that wrapping inserts are no characters of the text: they draw nothing.
+    return code == '\n' ? lineBreak.get() : defaultChar.get();
 }
 
 rt::Ref<FontChar> Font::getChar(int code) const {

@@ -52,6 +52,9 @@ public:
     std::unordered_map<int, rt::Ref<FontChar>> glyphs;
     // Drawn for characters without a glyph: an empty tile and no advance unless a font sets one.
     rt::Ref<FontChar> defaultChar;
+    // What a line break without a glyph of its own is laid out with: an empty tile and no advance,
+    // also when the default glyph draws something (a font's square for a missing character).
+    rt::Ref<FontChar> lineBreak;
     int initSize = 0;
     // Character classes and substitutes used by text layout (the shared default charset).
     hxd::Charset* charset = nullptr;
@@ -60,7 +63,8 @@ public:
     bool hasChar(int code) const { return glyphs.count(code) != 0; }
     // The glyph of code, or null.
     rt::Ref<FontChar> getChar(int code) const;
-    // The glyph layout uses for code: its own, else its charset substitute's, else the default glyph.
+    // The glyph layout uses for code: its own, else its charset substitute's, else the default glyph
+    // (the empty line-break glyph for a line break).
     FontChar* getGlyph(int code) const;
 };
 

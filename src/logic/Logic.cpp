@@ -1010,7 +1010,23 @@ rt::Ref<rt::Object> Logic::ask(const String& text, rt::Callback<void(bool)> onAn
         no.isCancel = true;
         no.callb = [answer] { answer(false); };
         auto list = g->logic->select({yes, no}, 0);
-        if (bubble && g->hero) list->setDialogMode(g->hero.get());
+        if (bubble && g->hero) {
+            list->setDialogMode(g->hero.get());
+            // Over the hero the answers may stand on another open speech box (a puzzle's
+            // instructions at the top, the hero below them): they go above the question's box,
+            // at its right end, instead.
+            auto meets = [&](const ui::Window& w) {
+                return list->get_x() < w.get_x() + w.width && w.get_x() < list->get_x() + list->width &&
+                       list->get_y() < w.get_y() + w.height && w.get_y() < list->get_y() + list->height;
+            };
+            bool covers = false;
+            for (auto& w : g->ui->windows)
+                if (w != question && w != list && dynamic_cast<ui::Dialog*>(w.get()) && meets(*w)) covers = true;
+            if (covers) {
+                list->set_x(question->get_x() + question->width - list->width);
+                list->set_y(question->get_y() - list->height - 2);
+            }
+        }
         if (noFirst) list->curChoice = 1;
         list->coolDown = 0.25;
     }, who, options);

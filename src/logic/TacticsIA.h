@@ -151,6 +151,8 @@ public:
 
     // ---- the menu and tip (TacticsMenu.cpp)
     void initChoose(const Unit& f, int32_t ox, int32_t oy);
+    // The action menu below its unit where, over it, it covers more of the other units.
+    void placeMenuClearOfUnits(ent::t::Fighter& f);
     rt::String getPowerName(const ent::t::Fighter& f, int32_t level) const;
     void initTip();
     void removeTip();

@@ -28,6 +28,7 @@
 #include "logic/TacticsIA.h"
 #include "h2d/HtmlText.h"
 #include "map/Level.h"
+#include "map/fx/Scene.h"
 #include "rt/ClassCast.h"
 #include "rt/Number.h"
 #include "ui/Bar.h"
@@ -273,6 +274,32 @@ void TacticsIA::initChoose(const Unit& f, int32_t ox, int32_t oy) {
     }
     sel = game->logic->select(std::move(choices));
     sel->setDialogMode(f.get());
+    placeMenuClearOfUnits(*f);
+}
+
+void TacticsIA::placeMenuClearOfUnits(ent::t::Fighter& f) {
+    if (!sel || !f.sprite || !game->ui || !game->sfx || !game->ui->s2d) return;
+    // A unit's figure on the HUD: a cell wide, a cell and a half tall over its feet.
+    int hudZoom = game->ui->s2d->get_zoom();
+    double cell = 16.0 * game->sfx->get_zoom() / (hudZoom > 0 ? hudZoom : 1);
+    auto covered = [&](double y) {
+        int n = 0;
+        for (auto& u : fighters) {
+            if (!u || u.get() == &f || u->isRemoved() || !u->sprite) continue;
+            auto p = u->sprite->getScreenPos(0, 0, 0);
+            double x0 = p->x - cell * 0.5, x1 = p->x + cell * 0.5, y0 = p->y - cell * 1.5, y1 = p->y;
+            if (sel->get_x() < x1 && x0 < sel->get_x() + sel->width && y < y1 && y0 < y + sel->height) n++;
+        }
+        return n;
+    };
+    int above = covered(sel->get_y());
+    if (above == 0) return;
+    // Over the unit the menu hid the units in front of it: below it, where it covers fewer,
+    // raised to keep inside the HUD as long as it stays below the unit's feet.
+    double feet = f.sprite->getScreenPos(0, 0, 0)->y;
+    double below = std::min(feet + 12, double(game->ui->height - 5 - sel->height));
+    if (below < feet || covered(below) >= above) return;
+    sel->turnBelow(below);
 }
 
 void TacticsIA::removeTip() {

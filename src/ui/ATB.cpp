@@ -54,11 +54,8 @@ rt::String numText(double v) {
 
 ATB::Layout ATB::layoutFor(int32_t w) { return w >= 300 ? Layout{20, 30, 50, 22} : Layout{30, 20, 50, 11}; }
 
-rt::String ATB::lifeText(int32_t life) {
-    std::string s = std::to_string(life);
-    if (life < 10) s = "0" + s;
-    return rt::String(s.c_str());
-}
+// The number alone: a leading zero read "01/156", as though a digit were missing.
+rt::String ATB::lifeText(int32_t life) { return rt::String(std::to_string(life).c_str()); }
 
 int32_t ATB::sceneWidth() const { return game && game->ui && game->ui->s2d ? game->ui->s2d->width : 0; }
 

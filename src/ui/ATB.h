@@ -55,7 +55,7 @@ public:
     void hide();
     void remove() override;
 
-    // The life figure's text: two digits at least.
+    // The life figure's text.
     static rt::String lifeText(int32_t life);
     // The layout for a scene of that width.
     static Layout layoutFor(int32_t sceneWidth);

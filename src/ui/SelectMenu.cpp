@@ -187,9 +187,9 @@ void SelectMenu::replaceBg() {
 
 void SelectMenu::setDialogMode(ent::Entity* who, int32_t dx, int32_t dy) {
     replaceBg();
-    auto tail = resTile("ui/queue.png");
-    auto q = rt::create<h2d::Bitmap>(tail, bg);
-    q->setPos(kit::half(width - tail->width), height - 3);
+    auto tailTile = resTile("ui/queue.png");
+    tail = rt::create<h2d::Bitmap>(tailTile, bg);
+    tail->setPos(kit::half(width - tailTile->width), height - 3);
     if (!who || !who->sprite || !game || !game->ui) return;
     Game::Era era = Game::eraOf(game->state ? game->state->currentTime : std::nullopt);
     double hOff = 0;
@@ -203,13 +203,22 @@ void SelectMenu::setDialogMode(ent::Entity* who, int32_t dx, int32_t dy) {
         if (who->hitBounds) dy += int32_t(who->hitBounds->yMin * cell);
     }
     auto p = who->sprite->getScreenPos(dx, dy, hOff);
-    double x = int(p->x) - kit::half(width), y = int(p->y) - height - tail->height;
+    double x = int(p->x) - kit::half(width), y = int(p->y) - height - tailTile->height;
     UI& hud = *game->ui;
     if (x < 5) x = 5;
     if (y < 5) y = 5;
     if (x + width > hud.width - 5) x = hud.width - width - 5;
     if (y + height > hud.height - 5) y = hud.height - height - 5;
     set_x(x);
+    set_y(y);
+}
+
+void SelectMenu::turnBelow(double y) {
+    if (!tail || !tail->tile) return;
+    auto t = tail->tile->clone();
+    t->flipY();
+    tail->tile = t;
+    tail->set_y(3);  // flipped, the tile is drawn above its place
     set_y(y);
 }
 

@@ -15,6 +15,7 @@ namespace ent {
 class Entity;
 }
 namespace h2d {
+class Bitmap;
 class HtmlText;
 class ScaleGrid;
 }  // namespace h2d
@@ -46,6 +47,7 @@ public:
 
     rt::Ref<Cursor> cursor;
     rt::Ref<h2d::Sprite> bg;  // the box behind the lines
+    rt::Ref<h2d::Bitmap> tail;  // a speech bubble's tail
     int32_t curChoice = -1;
     double coolDown = 0;  // seconds during which confirm, cancel and touch taking are ignored
     std::vector<Choice> choices;
@@ -65,6 +67,8 @@ public:
     void updateChoice(int32_t index, Choice c);
     // A speech bubble above `who`, kept 5 pixels inside the HUD.
     void setDialogMode(ent::Entity* who, int32_t dx = 0, int32_t dy = 0);
+    // The bubble below its speaker instead, its top at `y` and its tail turned up to him.
+    void turnBelow(double y);
     void setLaboMode(logic::LaboModeIA* ia);
     void show();
     void hide();

@@ -56,8 +56,8 @@ TEST(LaboRules, SharesOfRobotsAndParty) {
 }
 
 TEST(LaboRules, PanelFigures) {
-    EXPECT_EQ(ui::ATB::lifeText(7).utf8(), "07");
-    EXPECT_EQ(ui::ATB::lifeText(0).utf8(), "00");
+    EXPECT_EQ(ui::ATB::lifeText(7).utf8(), "7");
+    EXPECT_EQ(ui::ATB::lifeText(0).utf8(), "0");
     EXPECT_EQ(ui::ATB::lifeText(10).utf8(), "10");
     EXPECT_EQ(ui::ATB::lifeText(120).utf8(), "120");
     auto narrow = ui::ATB::layoutFor(299), wide = ui::ATB::layoutFor(300);

@@ -193,8 +193,10 @@ TEST(PlayTestCardGame, TheDuelInPictures) {
         auto* cg = logic::cg::CardGame::current;
         auto* g = Game::inst.get();
         if (!cg || !cg->turnTip || !cg->turnTip->parent || !g->ui || !g->ui->s2d) return std::string("-");
-        auto* t = cg->turnTip->numChildren() > 0 ? dynamic_cast<h2d::Text*>(cg->turnTip->getChildAt(0).get()) : nullptr;
-        auto b = cg->turnTip->getBounds();
+        // The strip first, the text over it.
+        h2d::Text* t = nullptr;
+        for (int i = 0; i < cg->turnTip->numChildren() && !t; i++) t = dynamic_cast<h2d::Text*>(cg->turnTip->getChildAt(i).get());
+        auto b = cg->turnTip->numChildren() > 0 ? cg->turnTip->getChildAt(0)->getBounds() : cg->turnTip->getBounds();
         int winW = 0, winH = 0;
         if (SDL_Window* w = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(w, &winW, &winH);
         double k = g->ui->s2d->width ? double(winW) / g->ui->s2d->width : 1;
@@ -205,19 +207,19 @@ TEST(PlayTestCardGame, TheDuelInPictures) {
     s.screenshot(225, "placing").screenshot(372, "battle").screenshot(700, "board");
     auto r = play::play(s);
     ASSERT_EQ(r.pictures.size(), 3u) << r.text();
-    // The hero's turn says on the screen how it ends, on a plate inside the window at the foot of the
-    // board's slots; the battle and the computer's turn show no such line.
+    // The hero's turn says on the screen how it ends, on a strip inside the window in the band above
+    // the board; the battle and the computer's turn show no such line.
     {
         const auto& tip = r.watches.at("tip");
         EXPECT_EQ(tip[225].substr(0, tip[225].find(" | ")), "Your turn ends once your hand is empty.");
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         ASSERT_EQ(std::sscanf(tip[225].c_str() + tip[225].find(" | ") + 3, "%d %d %d %d", &x0, &y0, &x1, &y1), 4) << tip[225];
-        EXPECT_TRUE(x0 >= 0 && y0 >= 440 && x1 <= 960 && y1 <= 540) << tip[225];
+        EXPECT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= 960 && y1 <= 3 * logic::cg::CardGame::TIP_HEIGHT) << tip[225];
         EXPECT_EQ(tip[372], "-");
-        // Its letters in the interface's ink on the plate.
+        // Its letters in the parchment's colour on the strip.
         int ink = 0;
         for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) ink += play::near(r.pictures[0].at(x, y), 0x4B3129FF, 24);
+            for (int x = x0; x < x1; x++) ink += play::near(r.pictures[0].at(x, y), 0xF4E6C4FF, 24);
         EXPECT_GT(ink, 100) << "the tip's letters";
         // README says it too, in the card duel's row of its styles table.
         std::string problem;

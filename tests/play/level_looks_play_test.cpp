@@ -355,7 +355,7 @@ struct Closed {
 };
 const Closed CLOSED[] = {{"Catacombs", {{12.5, 12.5}, {29.5, 1.5}}},    {"Library", {{11.5, 12.5}, {24.5, 4.5}}},
                          {"WeaponHearth", {{11.5, 10.5}, {24.5, 3.5}}}, {"Pyramid", {{30.5, 50.5}, {56.5, 42.5}}},
-                         {"DarkArena", {{14.5, 16.5}, {32.5, 5.5}}},    {"Foreland", {{14.5, 11.5}, {30.5, 0.5}}},
+                         {"DarkArena", {{14.5, 16.5}, {32.5, 5.5}}},    {"Foreland", {{14.5, 11.5}, {30.5, 3.5}}},
                          {"Windvalley2", {{13.5, 11.5}, {26.5, 1.5}}},  {"SylvesForest", {{13.5, 14.3}, {32.5, 1.5}}}};
 constexpr int HALLS = 4;
 const char* const NOT_TOP_DOWN[] = {"Shooter", "WindvalleyClimb"};

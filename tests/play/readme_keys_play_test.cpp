@@ -138,8 +138,8 @@ struct Row {
 // Each key README's keyboard column names, pressed in the past capital with two allies in the party: the
 // moves, the sword, confirm and cancel as the game reads them in the frame; Escape (cancel where no
 // window is open) opens the pause and closes it; P opens and closes it; in the pause, right and Tab
-// turn to the next page, left to the previous; out of it, Tab goes to the next ally and the digits
-// to each ally.
+// turn to the next page, left to the previous (from the hero's page and from the items page); out
+// of it, Tab goes to the next ally and the digits to each ally.
 TEST(PlayTestReadme, EveryKeyOfTheKeyboardTableDoesWhatItsRowSays) {
     const std::vector<Row> table = {
         {"move",
@@ -159,9 +159,14 @@ TEST(PlayTestReadme, EveryKeyOfTheKeyboardTableDoesWhatItsRowSays) {
         // The pause Escape opened is closed by Escape, then opened and closed by P.
         {"pause menu",
          {{"Escape", SDLK_ESCAPE, nullptr, pauses(false)}, {"P", SDLK_p, nullptr, pauses(true)}, {"P", SDLK_p, nullptr, pauses(false)}}},
+        // From the hero's page to the items page, and from the items page on and back.
         {"the pause menu's",
          {{"", SDLK_p, nullptr, pauses(true)},
           {"right", SDLK_RIGHT, nullptr, turns(1), 40},
+          {"Tab", SDLK_TAB, nullptr, turns(1), 40},
+          {"left", SDLK_LEFT, nullptr, turns(-1), 40},
+          {"right", SDLK_RIGHT, nullptr, turns(1), 40},
+          {"left", SDLK_LEFT, nullptr, turns(-1), 40},
           {"left", SDLK_LEFT, nullptr, turns(-1), 40},
           {"Tab", SDLK_TAB, nullptr, turns(1), 40},
           {"", SDLK_p, nullptr, pauses(false)}}},
@@ -322,8 +327,8 @@ std::string heroAt() {
 // side of a character, the hero walks up to it by the arrow, lets it go and presses confirm alone:
 // the talk begins. Deza in the hero's house from the three sides her table leaves; in the magus's
 // hall Rariza from the four sides and the magus from the stage's front, below him; the gem quest's
-// Olaf from where the hero lands, half a tile right of him. (From below, once the arrow was let
-// go, confirm did nothing; nor did it at Olaf until a step left.)
+// Olaf from where the hero lands, on the tile before him. (From below, once the arrow was let
+// go, confirm did nothing.)
 TEST(PlayTestReadme, ACharacterIsSpokenToOnceWalkedUpToOnEverySide) {
     const std::vector<Approach> deza = {
         {"Deza", "the left", -1.6, 0, play::HeldKeys::RIGHT, 600},  // the sword and the key handed over
@@ -358,7 +363,7 @@ TEST(PlayTestReadme, ACharacterIsSpokenToOnceWalkedUpToOnEverySide) {
         auto r = play::play(s);
         EXPECT_EQ(talked(r, FIRST, hall), "");
     }
-    // The gem quest's first champion, Olaf, half a tile left of where the hero lands: up to him
+    // The gem quest's first champion, Olaf, on the tile before which the hero lands: up to him
     // from there, and confirm.
     {
         constexpr int FIRST = 20;

@@ -4,11 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include <map>
+#include <memory>
+
+#include "h2d/Anim.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Font.h"
 #include "h2d/Sprite.h"
 #include "h2d/Text.h"
 #include "h2d/Tile.h"
+#include "h3d/mat/Texture.h"
+#include "play/sample_picture.h"
 
 namespace scene_rects {
 
@@ -60,6 +66,29 @@ Rect ink(h2d::Text& t, const h2d::Sprite* box) {
 Rect bitmapRect(const h2d::Bitmap& b, const h2d::Sprite* box, const std::string& what) {
     double w = b.tile ? b.tile->width : 0, h = b.tile ? b.tile->height : 0, dx = b.tile ? b.tile->dx : 0, dy = b.tile ? b.tile->dy : 0;
     return inBox(&b, box, dx, dy, dx + w, dy + h, what);
+}
+
+Rect frameInk(const h2d::Anim& a, const h2d::Sprite* box, const std::string& what) {
+    h2d::Tile* t = a.getFrame();
+    if (!t || t->width <= 0 || t->height <= 0) return Rect{0, 0, 0, 0, what};
+    double x0 = 0, y0 = 0, x1 = t->width, y1 = t->height;
+    h3d::mat::Texture* tex = t->getTexture();
+    static std::map<std::string, std::unique_ptr<play::SamplePng>> sheets;
+    // A picture's texture is named by its pack path.
+    std::string path = !tex ? std::string() : !tex->resPath.isNull() && !tex->resPath.utf8().empty() ? tex->resPath.utf8() : tex->name.utf8();
+    auto& sheet = sheets[path];
+    if (!sheet && !path.empty()) sheet = std::make_unique<play::SamplePng>(path);
+    if (sheet && sheet->px && t->x + t->width <= sheet->w && t->y + t->height <= sheet->h) {
+        int l = t->width, r = -1, top = t->height, bottom = -1;
+        for (int j = 0; j < t->height; j++)
+            for (int i = 0; i < t->width; i++)
+                if ((sheet->at(t->x + i, t->y + j) & 0xFF) >= 0x40) l = std::min(l, i), r = std::max(r, i), top = std::min(top, j), bottom = std::max(bottom, j);
+        if (r < 0) return Rect{0, 0, 0, 0, what};
+        bool mirrored = t->u > t->u2;
+        x0 = mirrored ? t->width - 1 - r : l, x1 = (mirrored ? t->width - l : r + 1);
+        y0 = top, y1 = bottom + 1;
+    }
+    return inBox(&a, box, t->dx + x0, t->dy + y0, t->dx + x1, t->dy + y1, what);
 }
 
 std::string show(const Rect& r) {

@@ -6,6 +6,7 @@
 #include <string>
 
 namespace h2d {
+class Anim;
 class Bitmap;
 class Sprite;
 class Text;
@@ -35,6 +36,10 @@ Rect inBox(const h2d::Sprite* s, const h2d::Sprite* box, double x0, double y0, d
 Rect ink(h2d::Text& t, const h2d::Sprite* box);
 // A bitmap's tile as drawn.
 Rect bitmapRect(const h2d::Bitmap& b, const h2d::Sprite* box, const std::string& what);
+// The drawn pixels of an animation's current frame (the rectangle of its opaque pixels, read from
+// the content generator's sheet its texture was loaded from); the whole frame when the sheet is not
+// one of the generator's; empty without a frame.
+Rect frameInk(const h2d::Anim& a, const h2d::Sprite* box, const std::string& what);
 
 // "what [x,y wxh]".
 std::string show(const Rect& r);

@@ -15,8 +15,8 @@
 #include "game/Sprite3d.h"
 #include "game/WaitEvent.h"
 #include "h2d/Bitmap.h"
+#include "h2d/Graphics.h"
 #include "h2d/Interactive.h"
-#include "h2d/ScaleGrid.h"
 #include "h2d/HtmlText.h"
 #include "h2d/Scene.h"
 #include "h2d/Tile.h"
@@ -26,6 +26,7 @@
 #include "h3d/scene/Scene.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
+#include "hxd/res/BitmapFont.h"
 #include "hxd/SceneEvents.h"
 #include "hxd/res/Sound.h"
 #include "logic/Logic.h"
@@ -259,13 +260,22 @@ void CardGame::showTurnTip(bool shown) {
     rt::Value group = Texts::DATA ? Texts::DATA->get(rt::String("cards")) : rt::Value();
     rt::Value text = group.isObject() ? rt::get(group, rt::String("turn_tip")) : rt::Value();
     if (!text.isString()) return;
-    // On the interface's name plate, centred at the bottom of the screen, below the board.
-    auto plate = rt::create<h2d::ScaleGrid>(ui::resTile("ui/placeNameTag.png"), 16, 2);
+    // In the band above the board, centred at the top of the screen: the board fills the screen's
+    // height on a wide screen, so a line anywhere below its top edge stood over the cards' numbers
+    // (the bottom row's and the hand's last). The small figures' face on a dark strip keeps it
+    // within that band.
+    auto plate = rt::create<h2d::Sprite>();
     g.ui->s2d->add(plate, 0);
-    auto t = g.ui->getText(text.asString(), plate);
-    t->setPos(13, 3);
-    plate->set_width(int(t->get_textWidth()) + 26);
-    plate->setPos((g.ui->width - plate->width) >> 1, g.ui->height - plate->height - 2);
+    auto strip = rt::create<h2d::Graphics>(plate);
+    auto font = hxd::Res::get_loader()->loadCache<hxd::res::BitmapFont>(rt::String("extra/font/mini.fnt"))->toFont();
+    auto t = g.ui->getText(text.asString(), plate, font);
+    t->set_textColor(0xF4E6C4);
+    t->setPos(4, -1);
+    int w = int(t->get_textWidth()) + 8;
+    strip->beginFill(0x000000, 0.6);
+    strip->drawRect(0, 0, w, TIP_HEIGHT);
+    strip->endFill();
+    plate->setPos((int(g.ui->s2d->width) - w) >> 1, 0);
     turnTip = plate;
 }
 

@@ -49,8 +49,9 @@ public:
     rt::Ref<Card> currCard;
     bool backPressed = false;
     rt::Ref<h2d::Bitmap> back;
-    // The line at the bottom of the screen during the hero's turn: it ends once his hand is empty.
+    // The line at the top of the screen during the hero's turn: it ends once his hand is empty.
     rt::Ref<h2d::Sprite> turnTip;
+    static constexpr int TIP_HEIGHT = 8;  // the line's strip, in the HUD's pixels
     void showTurnTip(bool shown);
     std::optional<Point> cardStartTouchPos;
     Point cardMoveDelta;

@@ -44,6 +44,9 @@ namespace {
 
 rt::Ref<h2d::Tile> powerSheet() { return resTile("ui/pquest/VQhud.png"); }
 constexpr int INACTIVE = 52, CHOSEN = 84, ACTIVE = 116, BROWSED = 148, FROZEN = 612;
+// The inactive plate browsed, beside the inactive one: a power that cannot be paid still shows
+// that the arrows chose it.
+constexpr int BROWSED_INACTIVE_X = 72;
 
 bool isAimed(const rt::String& k) { return k == "deza" || k == "vadid"; }
 
@@ -99,7 +102,7 @@ void Power::construct(const rt::String& k, std::vector<int32_t>& c, bool flipped
     }
 }
 
-void Power::plate(int y) { setBg(powerSheet()->sub(0, y, 63, 25)); }
+void Power::plate(int y, int x) { setBg(powerSheet()->sub(x, y, 63, 25)); }
 
 void Power::setBg(rt::Ref<h2d::Tile> t) {
     if (flip) {
@@ -174,7 +177,8 @@ void Power::slide() {
 }
 
 void Power::over() {
-    plate(freeze != 0 ? FROZEN : active ? BROWSED : INACTIVE);
+    if (freeze == 0 && !active) plate(INACTIVE, BROWSED_INACTIVE_X);
+    else plate(freeze != 0 ? FROZEN : BROWSED);
     if (dx != 0) {
         dx = 0;
         slide();

@@ -62,7 +62,7 @@ public:
     static int32_t iconX(const rt::String& kind);
 
 private:
-    void plate(int y);
+    void plate(int y, int x = 0);
     void slide();
 };
 

@@ -33,7 +33,7 @@ function fight(light) {
 		vadid.remove();
 	if( !hasTeam("Rariza") )
 		rariza.remove();
-	startElectric([{x: 1, y: 5}, {x: 14, y: 5}]);
+	startElectric([{x: 1, y: 6}, {x: 14, y: 6}]);
 	global.data.light = light;
 	// Without its lights the hall goes dark at once, and takes its own colours back after the battle.
 	if( !light )
