@@ -1,6 +1,7 @@
 // The collector's pauses while a level script keeps N containers alive (3,000 to 100,000: monsters,
 // each an object whose function closes over it, three containers) and every frame makes and drops
-// 2,000 effects of the same shape and replaces 20 of its monsters. Each run reports the longest
+// 2,000 effects of the same shape and replaces 200 of its monsters (so that collections of all
+// of them come too). Each run reports the longest
 // pause of the collector (`longest_ms`, which should stay under 2 ms however many are alive), the
 // collections, their total time (`collect_ms`) and the most containers alive at a frame's end
 // (`live`).
@@ -27,7 +28,7 @@ std::string levelScript(int monsters, int frames) {
            std::to_string(frames) +
            ") {\n"
            "  for (k in 0...2000) { var e = { t : k }; e.tick = function() { e.t++; return e.t; }; s += e.tick(); }\n"
-           "  for (r in 0...20) { var j = ((frame * 20 + r) * 7919) % M; var m = { n : j };\n"
+           "  for (r in 0...200) { var j = ((frame * 200 + r) * 7919) % M; var m = { n : j };\n"
            "    m.hit = function() { return m.n; }; live[j] = m; s += live[(j * 31) % M].hit(); }\n"
            "  frameEnd();\n"
            "}\n"

@@ -17,18 +17,22 @@ using rt::ContainerKind;
 using rt::Containers;
 using Entry = rt::Containers::Entry;
 
-// The fewest and the most young containers a collection of the young waits for: as many as the
-// old ones, within these; or, after one that found most of them dropped, kNursery, so that the
-// next looks at them while they are still near in memory.
+// The young containers a collection of the young waits for: kNursery after one that found most
+// of them dropped, so that the next looks at them while they are still near in memory; otherwise
+// twice as many as the last one waited for, up to as many as the old ones (at least kFirstDue, at
+// most kMinorCap).
 constexpr size_t kFirstDue = 1024;
 constexpr size_t kMinorCap = 16384;
-constexpr size_t kNursery = 2048;
+constexpr size_t kNursery = 1024;
 // The most candidates a collection counts and marks in one pause, with no check after.
 constexpr size_t kAtomic = 4096;
 // Units of work (a container or a reference looked at) that each container listed during a
-// collection pays for, paid every kPayEvery listings; and the bounds of a slice, in units and in
-// time (looked at every kChunk units).
+// collection pays for, at least kWorkPerListed, and enough that a collection of N candidates,
+// about 8 N units, ends within kPaidWithin listings (while it goes on, the young pile up);
+// paid every kPayEvery listings. And the bounds of a slice, in units and in time (looked at every
+// kChunk units).
 constexpr int64_t kWorkPerListed = 24;
+constexpr int64_t kPaidWithin = 32768;
 constexpr int64_t kPayEvery = 256;
 constexpr int64_t kSliceMin = 4096;
 constexpr int64_t kSliceMax = 32768;
@@ -65,8 +69,9 @@ struct State {
     // Where the next collection of the young starts: below it all is old.
     size_t minorStart = 0;
     size_t majorBase = kFirstDue;
-    bool churn = false;  // the last collection of the young found most of them dropped
+    size_t minorAt = kFirstDue;  // the young the next collection of the young waits for
     size_t candidates = 0;
+    int64_t rate = kWorkPerListed;  // units a container listed pays for
     int64_t debt = 0;
     size_t firstNew = SIZE_MAX;  // where the count put the first container listed after it began
     size_t scanFrom = 0;         // where the count goes on in the container it looks at
@@ -224,10 +229,7 @@ size_t scan(rt::Object* o, ContainerKind k, size_t from, int64_t limit, const F&
     return kNone;
 }
 
-size_t minorDueAt(const State& s) {
-    if (s.churn) return kNursery;
-    return std::max(kFirstDue, std::min(Containers::old(), kMinorCap));
-}
+size_t minorDueAt(const State& s) { return s.minorAt; }
 bool majorDue(const State& s) {
     return Containers::old() >= 2 * s.majorBase || Containers::holes() > Containers::live() + kFirstDue;
 }
@@ -243,6 +245,7 @@ void begin(State& s, bool major) {
     s.major = major;
     s.candidates = major ? Containers::live() : Containers::young();
     s.atomic = s.candidates <= kAtomic;
+    s.rate = std::max(kWorkPerListed, 8 * int64_t(s.candidates) / kPaidWithin);
     // What is listed from now on is the next collection's young, none of this one's candidates.
     s.cycleEpoch = Containers::epoch();
     Containers::promote();
@@ -289,13 +292,13 @@ int64_t countSlice(State& s, int64_t budget) {
         Entry& e = t[s.w];
         s.w++;
         s.r++;
-        if (isCandidate(s, e)) {
-            if (s.candStart == SIZE_MAX) s.candStart = s.w - 1;
-            kindOf(e);
-            s.scanFrom = 0;
-        } else if (s.firstNew == SIZE_MAX && e.born > s.cycleEpoch) {
-            s.firstNew = s.w - 1;
+        if (!isCandidate(s, e)) {
+            if (s.firstNew == SIZE_MAX && e.born > s.cycleEpoch) s.firstNew = s.w - 1;
+            continue;
         }
+        if (s.candStart == SIZE_MAX) s.candStart = s.w - 1;
+        s.scanFrom = scan(e.object, kindOf(e), 0, budget - units, count, units);
+        if (s.scanFrom != kNone) break;
     }
     Containers::fixBelow(s.r);
     return units;
@@ -487,7 +490,8 @@ int64_t validateSlice(State& s, int64_t budget) {
 
 void end(State& s) {
     if (s.major) s.majorBase = std::max(kFirstDue, Containers::old());
-    else s.churn = s.held.size() * 2 >= s.candidates;
+    size_t most = std::max(kFirstDue, std::min(Containers::old(), kMinorCap));
+    s.minorAt = s.held.size() * 2 >= s.candidates ? kNursery : std::min(2 * s.minorAt, most);
     s.held.clear();
     s.heldAt = 0;
     s.phase = Phase::Idle;
@@ -496,8 +500,8 @@ void end(State& s) {
     Containers::collected();
     s.stats.collections++;
     s.debt = 0;
-    if (s.held.capacity() > 4 * kMinorCap) std::vector<std::pair<rt::Object*, ContainerKind>>().swap(s.held);
-    if (s.garbage.capacity() > 4 * kMinorCap) std::vector<uint32_t>().swap(s.garbage);
+    // The lists keep their room: freeing a large block has the allocator gather every small one
+    // freed since, which the emptying just made by the thousand.
 }
 
 int64_t emptySlice(State& s, int64_t budget) {
@@ -548,7 +552,7 @@ void onListed() noexcept {
             return;
         }
     } else {
-        s.debt += kWorkPerListed * kPayEvery;
+        s.debt += s.rate * kPayEvery;
     }
     if (!s.inSlice) request(s);
     Containers::callAfter(kPayEvery, &onListed);
@@ -772,3 +776,4 @@ size_t Sweep::empty() {
 }
 
 }  // namespace hscript
+
