@@ -119,6 +119,14 @@ inline ContainerKind kindOf(Entry& e) {
     return (uint8_t(e.kind) & uint8_t(ContainerKind::Unchecked)) ? refine(e) : e.kind;
 }
 
+// Calls value for every value a map of kind M holds; their count.
+template <class M, class F>
+size_t heldBy(rt::Object* o, const F& value) {
+    size_t n = 0;
+    static_cast<M*>(o)->map.forEachHeld([&](const rt::Value& v) { value(v), n++; });
+    return n;
+}
+
 // Calls f for every object o holds a counted reference to; the count of references looked at.
 template <class F>
 [[gnu::always_inline]] inline size_t eachRef(rt::Object* o, ContainerKind k, const F& f) {
@@ -142,26 +150,10 @@ template <class F>
             for (auto& c : cells) f(c.get());
             return cells.size();
         }
-        case ContainerKind::StringMap: {
-            size_t n = 0;
-            static_cast<rt::StringMap*>(o)->map.forEachHeld([&](const rt::Value& v) { value(v), n++; });
-            return n;
-        }
-        case ContainerKind::IntMap: {
-            size_t n = 0;
-            static_cast<rt::IntMap*>(o)->map.forEachHeld([&](const rt::Value& v) { value(v), n++; });
-            return n;
-        }
-        case ContainerKind::ObjectMap: {
-            size_t n = 0;
-            static_cast<rt::ObjectMap*>(o)->map.forEachHeld([&](const rt::Value& v) { value(v), n++; });
-            return n;
-        }
-        case ContainerKind::EnumMap: {
-            size_t n = 0;
-            static_cast<rt::EnumMap*>(o)->map.forEachHeld([&](const rt::Value& v) { value(v), n++; });
-            return n;
-        }
+        case ContainerKind::StringMap: return heldBy<rt::StringMap>(o, value);
+        case ContainerKind::IntMap: return heldBy<rt::IntMap>(o, value);
+        case ContainerKind::ObjectMap: return heldBy<rt::ObjectMap>(o, value);
+        case ContainerKind::EnumMap: return heldBy<rt::EnumMap>(o, value);
         default: return 0;
     }
 }

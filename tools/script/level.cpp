@@ -60,12 +60,7 @@ static int runLevel(const std::string& path, double seconds, bool stats) {
 
 int main(int argc, char** argv) {
     const char* usage = "usage: qornval-script-level [--stats] FILE [SECONDS]\n";
-    bool stats = argc >= 2 && std::string(argv[1]) == "--stats";
-    if (stats) {
-        argv[1] = argv[0];
-        argc--;
-        argv++;
-    }
+    bool stats = scripttool::takeFirst(argc, argv, "--stats");
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(usage, stdout);
         std::fputs("Runs FILE as a level script with the script API on a simulated clock of 60 frames a second:\n"

@@ -101,12 +101,7 @@ static int execLevel(int argc, char** argv, bool stats) {
 
 int main(int argc, char** argv) {
     const char* usage = "usage: qornval-script [--stats] FILE | [--stats] --level FILE [SECONDS]\n";
-    bool stats = argc >= 2 && std::string(argv[1]) == "--stats";
-    if (stats) {
-        argv[1] = argv[0];
-        argc--;
-        argv++;
-    }
+    bool stats = scripttool::takeFirst(argc, argv, "--stats");
     bool level = argc >= 3 && argc <= 4 && std::string(argv[1]) == "--level";
     double seconds = 10;
     if (level && argc == 4) {
