@@ -1,7 +1,6 @@
 #include "rt/Containers.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace rt {

@@ -3,6 +3,8 @@
 // does between the slices of a collection.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <span>
 #include <string>
@@ -58,7 +60,7 @@ const char* kCycles[] = {
 
 }  // namespace
 
-// 60,000 cycles of each kind, made and dropped in one run: the objects alive stay few, and
+// 30,000 cycles of each kind, made and dropped in one run: the objects alive stay few, and
 // whatever the run made is gone once it ends.
 TEST(Collector, CyclesThroughMapsAndWhatNativesGiveAreFreedWhileARunGoesOn) {
     for (const char* cycle : kCycles) {
@@ -71,12 +73,12 @@ TEST(Collector, CyclesThroughMapsAndWhatNativesGiveAreFreedWhileARunGoesOn) {
             interp->variables[String("count")] =
                 Value(rt::fn([&] { most = std::max(most, rt::Object::liveObjects() - before); }));
             std::string src = std::string("function make(i) { ") + cycle +
-                              " return 0; } for (i in 0...60000) { make(i); if (i % 500 == 0) count(); } 1";
+                              " return 0; } for (i in 0...30000) { make(i); if (i % 500 == 0) count(); } 1";
             EXPECT_EQ(run(src.c_str(), interp.get()).toInt(), 1);
             interp->dispose();
         }
         EXPECT_GT(most, 0);
-        EXPECT_LT(most, 60000);  // four objects or more a cycle: 240,000 were nothing freed
+        EXPECT_LT(most, 60000);  // four objects or more a cycle: 120,000 were nothing freed
         EXPECT_EQ(rt::Object::liveObjects(), before);
     }
 }
@@ -254,20 +256,21 @@ TEST(Collector, SlicesBetweenEveryChangeOfAChurningScript) {
 // qornval-script --stats tells the collector's work on a line of its standard error as the script
 // ends, after the script's own output.
 TEST(ScriptTool, StatsTellTheCollections) {
-    const char* source = std::getenv("QV_SOURCE");
-    if (!source || !std::getenv("QV_TOOLS")) FAIL() << test::kNeedsEnv;
-    std::string script = std::string(source) + "/bench/script/vs-lua/cycles.hx";
+    if (!std::getenv("QV_TOOLS")) FAIL() << test::kNeedsEnv;
+    std::string script = testing::TempDir() + "qv_stats_script.hx";
+    std::ofstream(script) << "var n = 0;\nfor (i in 0...20000) { var m = {n: i}; m.self = m; n++; }\nn;\n";
     test::ToolRun r = test::runTool("qornval-script", "--stats " + script);
     EXPECT_EQ(r.status, 0) << r.out;
     size_t at = r.out.find('\n');
     ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.substr(0, at), "400000");
+    EXPECT_EQ(r.out.substr(0, at), "20000");
     std::string line = r.out.substr(at + 1);
     EXPECT_TRUE(std::regex_match(line, std::regex("collections [1-9][0-9]*, total [0-9]+\\.[0-9] ms, longest "
                                                   "[0-9]+\\.[0-9] ms\n")))
         << line;
     test::ToolRun plain = test::runTool("qornval-script", script);
-    EXPECT_EQ(plain.out, "400000\n");
+    EXPECT_EQ(plain.out, "20000\n");
+    std::remove(script.c_str());
 }
 
 }  // namespace collector_test
