@@ -24,7 +24,7 @@ using Entry = rt::Containers::Entry;
 constexpr size_t kFirstDue = 1024;
 constexpr size_t kMinorCap = 16384;
 constexpr size_t kNursery = 1024;
-// The most candidates a collection counts and marks in one pause, with no check after.
+// The most candidates a collection counts, marks and empties in one pause, with no check after.
 constexpr size_t kAtomic = 4096;
 // Units of work (a container or a reference looked at) that each container listed during a
 // collection pays for, at least kWorkPerListed, and enough that a collection of N candidates,
@@ -527,7 +527,8 @@ int64_t run(State& s, int64_t budget, Clock::time_point t0) {
     while (s.phase != Phase::Idle) {
         // Counted and marked with nothing in between, or not at all: the unmarked are taken as
         // they are, unconfirmed.
-        bool atOnce = s.atomic && (s.phase == Phase::Count || s.phase == Phase::Mark || s.phase == Phase::Gather);
+        // A small collection also empties what it found at once, while it is near in memory.
+        bool atOnce = s.atomic && s.phase != Phase::Idle;
         if (!atOnce && units >= budget) break;
         units += phaseSlice(s, atOnce ? INT64_MAX : std::min(kChunk, budget - units));
         if (!atOnce && msSince(t0) > kSliceMs) break;

@@ -12,9 +12,9 @@
 // Collections are generational and incremental. One looks at the young containers (listed since
 // the last one counted what was listed) once they are as many as the old (at least kFirstDue, at
 // most kMinorCap); one in a few looks at all of them, once the old have doubled. Small ones
-// (kAtomic candidates at most, as young ones are) count and mark in one pause, with nothing in
-// between; a larger one does its work in slices at the steps of the running interpreter, paid for
-// by the containers listed meanwhile, and before it empties what it found, it confirms each
+// (kAtomic candidates at most, as young ones are) count, mark and empty in one pause, with nothing
+// in between; a larger one does its work in slices at the steps of the running interpreter, paid
+// for by the containers listed meanwhile, and before it empties what it found, it confirms each
 // connected part of it in one pause: every member's reference count equal to the references the
 // part's members hold to it, so that nothing outside holds any, whatever the script did between
 // the slices. What it confirmed it holds until it has emptied it, a slice at a time.
