@@ -63,8 +63,6 @@ void runLevel(const std::string& text, bool asMain) {
     try {
         s->bindSync(rt::String("gc"), gcNative(calls).as<rt::Function>());
         s->load(rt::String(asMain ? "function main() {\n" + text + "\n}" : text));
-        // The rest of the runs have a smaller budget than a level's, so that inputs stay quick.
-        s->i->maxSteps = 200000;
         bool ended = !s->hasMethod(rt::String("main"));
         if (!ended) s->call(rt::String("main"), {}, [&ended] { ended = true; });
         for (int frame = 0; frame < 240 && s->waitQueue().hasEvents(); frame++) {
@@ -85,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rt::StaticInit::runAll(app::startupOrder());
         rt::setTraceHandler([](const rt::String&, const rt::TracePos&) {});
         logic::Script::maxTextUnits = int64_t(4) << 20;
+        logic::Script::maxSteps = 200000;  // a smaller budget than a level's, so that inputs stay quick
         logic::Script::maxThreads = 200;
         return true;
     }();
