@@ -524,11 +524,11 @@ int64_t phaseSlice(State& s, int64_t budget) {
 // Runs the collection for `budget` units, or to its end; the units done.
 int64_t run(State& s, int64_t budget, Clock::time_point t0) {
     int64_t units = 0;
+    // A small collection counts, marks, takes what is left unmarked as it is (nothing came in
+    // between) and empties it, all at once, while it is near in memory; a larger one stops at the
+    // budget or the time.
+    bool atOnce = s.atomic;
     while (s.phase != Phase::Idle) {
-        // Counted and marked with nothing in between, or not at all: the unmarked are taken as
-        // they are, unconfirmed.
-        // A small collection also empties what it found at once, while it is near in memory.
-        bool atOnce = s.atomic && s.phase != Phase::Idle;
         if (!atOnce && units >= budget) break;
         units += phaseSlice(s, atOnce ? INT64_MAX : std::min(kChunk, budget - units));
         if (!atOnce && msSince(t0) > kSliceMs) break;
