@@ -389,45 +389,43 @@ uint32_t rootOf(Entry* t, uint32_t i) {
     return i;
 }
 
-int64_t unionSlice(State& s, int64_t budget) {
+// Walks the list of the unmarked from the cursor, f(place) giving the units it took beyond one;
+// past its end the collection goes on to `next`.
+template <class F>
+int64_t overGarbage(State& s, int64_t budget, Phase next, const F& f) {
     int64_t units = 0;
+    for (; units < budget && s.cursor < s.garbage.size(); s.cursor++) units += 1 + f(s.garbage[s.cursor]);
+    if (s.cursor >= s.garbage.size()) {
+        s.cursor = 0;
+        s.phase = next;
+    }
+    return units;
+}
+
+int64_t unionSlice(State& s, int64_t budget) {
     Entry* t = Containers::table();
-    for (; units < budget && s.cursor < s.garbage.size(); s.cursor++) {
-        uint32_t i = s.garbage[s.cursor];
-        Entry& e = t[i];
-        units++;
-        if (!e.object) continue;
-        units += int64_t(eachRef(e.object, e.kind, [&](rt::Object* c) {
+    return overGarbage(s, budget, Phase::Link, [&](uint32_t i) -> int64_t {
+        if (!t[i].object) return 0;
+        return int64_t(eachRef(t[i].object, t[i].kind, [&](rt::Object* c) {
             int64_t j = Containers::find(c);
             if (j < 0 || size_t(j) >= s.end0 || !(t[j].flags & kGarbage)) return;
             uint32_t a = rootOf(t, i), b = rootOf(t, uint32_t(j));
             if (a != b) t[std::max(a, b)].aux = std::min(a, b);
         }));
-    }
-    if (s.cursor >= s.garbage.size()) {
-        s.cursor = 0;
-        s.phase = Phase::Link;
-    }
-    return units;
+    });
 }
 
 int64_t linkSlice(State& s, int64_t budget) {
-    int64_t units = 0;
     Entry* t = Containers::table();
-    for (; units < budget && s.cursor < s.garbage.size(); s.cursor++, units++) {
-        uint32_t i = s.garbage[s.cursor];
+    return overGarbage(s, budget, Phase::Validate, [&](uint32_t i) -> int64_t {
         uint32_t root = rootOf(t, i);
         t[i].aux = root;
         if (root != i) {
             t[i].found = t[root].found;
             t[root].found = i;
         }
-    }
-    if (s.cursor >= s.garbage.size()) {
-        s.cursor = 0;
-        s.phase = Phase::Validate;
-    }
-    return units;
+        return 0;
+    });
 }
 
 // Confirms the part rooted at i in one pause, and holds it when it is one.
@@ -465,17 +463,13 @@ int64_t validate(State& s, Entry* t, uint32_t i) {
 }
 
 int64_t validateSlice(State& s, int64_t budget) {
-    int64_t units = 0;
     Entry* t = Containers::table();
-    for (; units < budget && s.cursor < s.garbage.size(); s.cursor++) {
-        uint32_t i = s.garbage[s.cursor];
-        units++;
-        if (t[i].aux == i && (t[i].flags & kGarbage)) units += validate(s, t, i);
-    }
-    if (s.cursor >= s.garbage.size()) {
+    int64_t units = overGarbage(s, budget, Phase::Empty, [&](uint32_t i) -> int64_t {
+        return t[i].aux == i && (t[i].flags & kGarbage) ? validate(s, t, i) : 0;
+    });
+    if (s.phase == Phase::Empty) {
         s.garbage.clear();
         s.heldAt = 0;
-        s.phase = Phase::Empty;
     }
     return units;
 }
