@@ -570,7 +570,6 @@ void Collector::setDueHook(void (*hook)() noexcept) noexcept {
 }
 
 bool Collector::due() noexcept { return st().due; }
-bool Collector::collecting() noexcept { return st().phase != Phase::Idle; }
 
 void Collector::step() {
     State& s = st();

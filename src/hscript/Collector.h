@@ -58,7 +58,6 @@ public:
     static void runEnded() noexcept;
     // Ends the collection in progress at once (as an interpreter is disposed; tests).
     static void finish();
-    static bool collecting() noexcept;
 
     // For tests: one slice of at most `units` units now; when no collection is in progress, it
     // begins one, of all the containers or of the young, counted and marked in slices however few
@@ -84,7 +83,6 @@ public:
     void dropCellsOf(const Interp* in) { dropping_ = in; }
     // Empties what nothing outside holds; the count of containers emptied.
     size_t empty();
-    size_t candidates() const { return nodes_.size(); }
 
 private:
     struct Node {
