@@ -206,7 +206,7 @@ Interp::~Interp() {
 void Interp::construct() {
     resetVariables();
     initOps();
-    rt::Containers::setDueHook(&Interp::collectionDue);
+    Collector::setDueHook(&Interp::collectionDue);
 }
 
 void Interp::resetVariables() {
@@ -270,197 +270,20 @@ Interp::Binop Interp::findBinop(const String& op) const {
     return it == extraOps_.end() ? nullptr : it->second;
 }
 
-namespace {
-
-// The collector of the script's containers: arrays, anonymous objects, cells and script
-// functions (which hold their captured cells). Counted references never free a cycle among them
-// (an array that contains itself, an object whose function closes over the object). The
-// candidates are every container listed now (`fromListed`, rt::Containers: a collection while
-// scripts run), those reachable from what an interpreter drops (`fromValue`, `fromCell`: a run's
-// variables as it ends), or both (everything an interpreter holds as it is disposed). `empty`
-// counts the references the candidates and the dropped values hold to candidates; one whose
-// reference count is higher is held from outside (a frame on the value stack, a global, the game,
-// a native function) and is kept as it is, with all it reaches. The rest are cycles that nothing
-// else holds: they are emptied, which frees them. Listed containers are numbered by their place
-// in the list; the others a dropped value reaches, told by their kind and exact class, in a table.
-class Collector {
-public:
-    // The first nodes are the places of the list's table; the empty ones count as kept.
-    void fromListed() {
-        listed_ = true;
-        size_t n = rt::Containers::room();
-        const rt::Containers::Entry* all = rt::Containers::table();
-        nodes_.reserve(n);
-        for (size_t i = 0; i < n; i++) {
-            if (all[i].object) nodes_.push_back(Node{all[i].object, 0, kindOf(all[i]), false});
-            else nodes_.push_back(Node{nullptr, 0, Kind::Other, true});
-        }
-    }
-    void fromValue(const Value& v) {
-        extend_ = true;
-        reach(v);
-    }
-    void fromCell(Cell* c) {
-        extend_ = true;
-        add(c, Kind::Cell);
-    }
-    // The cells of the interpreter's functions are dropped (fromCell) rather than held by them.
-    void dropCellsOf(const Interp* in) { dropping_ = in; }
-
-    // Empties what nothing outside holds; the count of containers emptied.
-    size_t empty() {
-        if (nodes_.empty()) return 0;
-        for (size_t i = 0; i < nodes_.size(); i++)
-            if (nodes_[i].object) each(i, [this](const Value& v) { reach(v); }, [this](Cell* c) { add(c, Kind::Cell); });
-        // What is held from outside is kept, with all it reaches.
-        std::vector<uint32_t> work;
-        for (size_t i = 0; i < nodes_.size(); i++) {
-            if (nodes_[i].kept || nodes_[i].object->refCount() <= nodes_[i].found) continue;
-            nodes_[i].kept = true;
-            work.push_back(uint32_t(i));
-            while (!work.empty()) {
-                size_t k = work.back();
-                work.pop_back();
-                auto keep = [&](rt::Object* o) {
-                    int64_t j = indexOf(o);
-                    if (j >= 0 && !nodes_[size_t(j)].kept) {
-                        nodes_[size_t(j)].kept = true;
-                        work.push_back(uint32_t(j));
-                    }
-                };
-                each(k, [&](const Value& v) { keep(v.object()); }, [&](Cell* c) { keep(c); });
-            }
-        }
-        // Held while they are emptied, so that each is freed once all are.
-        std::vector<rt::Ref<rt::Object>> gone;
-        for (auto& n : nodes_)
-            if (!n.kept) gone.push_back(rt::Ref<rt::Object>(n.object));
-        for (auto& n : nodes_) {
-            if (n.kept) continue;
-            switch (n.kind) {
-                case Kind::Array: std::vector<Value>().swap(static_cast<rt::Array*>(n.object)->items); break;
-                case Kind::Anon:
-                    // The fields stay, with no value: only the values hold other objects.
-                    for (auto& f : static_cast<rt::Anon*>(n.object)->fields()) const_cast<Value&>(f.second) = Value();
-                    break;
-                case Kind::Cell: static_cast<Cell*>(n.object)->v = Value(); break;
-                case Kind::Function:  // freed with its last holder, not emptied
-                case Kind::Other: break;
-            }
-        }
-        return gone.size();
-    }
-
-private:
-    // Other: a listed container of a kind of its own (a class derived from an anonymous object),
-    // whose references are not followed and which is never emptied.
-    enum class Kind : uint8_t { Array, Anon, Cell, Function, Other };
-    struct Node {
-        rt::Object* object;
-        int32_t found;  // references from the dropped values and the candidates
-        Kind kind;
-        bool kept;
-    };
-
-    static Kind kindOf(const rt::Containers::Entry& e) {
-        switch (e.kind) {
-            case rt::ContainerKind::Array: return Kind::Array;
-            case rt::ContainerKind::Anon: return typeid(*e.object) == typeid(rt::Anon) ? Kind::Anon : Kind::Other;
-            case rt::ContainerKind::Cell: return Kind::Cell;
-            case rt::ContainerKind::Function: return Kind::Function;
-        }
-        return Kind::Other;
-    }
-    // The listed node of o, counted once more; false when o is not listed (or nothing is).
-    bool countListed(rt::Object* o) {
-        if (!listed_) return false;
-        int64_t at = rt::Containers::find(o);
-        if (at < 0) return false;
-        nodes_[size_t(at)].found++;
-        return true;
-    }
-    // The node of a candidate, or -1.
-    int64_t indexOf(rt::Object* o) const {
-        if (!o) return -1;
-        if (listed_)
-            if (int64_t at = rt::Containers::find(o); at >= 0) return at;
-        if (index_.empty()) return -1;
-        auto it = index_.find(o);
-        return it == index_.end() ? -1 : int64_t(it->second);
-    }
-    void add(rt::Object* o, Kind k) {
-        if (countListed(o) || !extend_) return;
-        auto [it, fresh] = index_.try_emplace(o, uint32_t(nodes_.size()));
-        if (fresh) nodes_.push_back(Node{o, 1, k, false});
-        else nodes_[it->second].found++;
-    }
-    // A script function is followed to its cells.
-    void reach(const Value& v) {
-        rt::Object* o = v.object();
-        if (!o || countListed(o) || !extend_) return;
-        switch (v.type()) {
-            case Type::Array: add(o, Kind::Array); break;
-            case Type::Anon:
-                if (typeid(*o) == typeid(rt::Anon)) add(o, Kind::Anon);
-                break;
-            case Type::Function:
-                if (typeid(*o) == typeid(ScriptFunction)) add(o, Kind::Function);
-                break;
-            case Type::Instance:
-                if (typeid(*o) == typeid(Cell)) add(o, Kind::Cell);
-                break;
-            default: break;
-        }
-    }
-    // Calls onValue for every value node i holds and onCell for every cell.
-    template <class V, class C>
-    void each(size_t i, const V& onValue, const C& onCell) {
-        rt::Object* o = nodes_[i].object;
-        switch (nodes_[i].kind) {
-            case Kind::Array: {
-                auto& items = static_cast<rt::Array*>(o)->items;
-                for (size_t j = 0; j < items.size(); j++) onValue(items[j]);
-                break;
-            }
-            case Kind::Anon: {
-                auto& fields = static_cast<rt::Anon*>(o)->fields();
-                for (size_t j = 0; j < fields.size(); j++) onValue(fields[j].second);
-                break;
-            }
-            case Kind::Cell: onValue(static_cast<Cell*>(o)->v); break;
-            case Kind::Function: {
-                auto* f = static_cast<ScriptFunction*>(o);
-                if (dropping_ && f->owner() == dropping_) break;
-                for (auto& c : Interp::cellsOf(*f)) onCell(c.get());
-                break;
-            }
-            case Kind::Other: break;
-        }
-    }
-
-    bool listed_ = false;  // the places of the list's table are the first nodes
-    bool extend_ = false;  // the containers dropped values reach are candidates too
-    const Interp* dropping_ = nullptr;
-    std::vector<Node> nodes_;  // grows while it is walked: read by index
-    std::unordered_map<rt::Object*, uint32_t> index_;
-};
-
-}  // namespace
-
 void Interp::dispose() {
     std::vector<rt::Ref<ScriptFunction>> all;
     for (ScriptFunction* f = functions_; f; f = f->next_) all.push_back(rt::Ref<ScriptFunction>(f));
     {
         // Every cycle dropped so far goes too, and whatever only this interpreter held.
-        Collector sweep;
-        sweep.fromListed();
+        Collector::finish();
+        Sweep sweep(0, rt::Containers::size(), true);
         sweep.dropCellsOf(this);
-        for (auto& [name, v] : variables) sweep.fromValue(v);
-        for (auto& v : stack_) sweep.fromValue(v);
-        for (auto& v : tailArgs_) sweep.fromValue(v);
-        sweep.fromValue(returnValue);
+        for (auto& [name, v] : variables) sweep.dropValue(v);
+        for (auto& v : stack_) sweep.dropValue(v);
+        for (auto& v : tailArgs_) sweep.dropValue(v);
+        sweep.dropValue(returnValue);
         for (auto& f : all)
-            for (auto& c : f->cells_) sweep.fromCell(c.get());
+            for (auto& c : f->cells_) sweep.dropCell(c.get());
         sweep.empty();
     }
     variables.clear();
@@ -537,13 +360,7 @@ Value Interp::execute(const ExprRef& e) {
     line_ = e->line;
     pushFrame(t.frameSize);
     closure_ = nullptr;
-    Value result = exprReturn(*root);
-    // The run's own variables end with it: what only they held, a cycle among it included (an
-    // array that contains itself), is emptied; the result and what else holds them are kept.
-    Collector sweep;
-    for (size_t i = base_; i < top_; i++) sweep.fromValue(stack_[i]);
-    sweep.empty();
-    return result;
+    return exprReturn(*root);
 }
 
 void Interp::outOfText() {
@@ -555,7 +372,7 @@ void Interp::spentStep() {
     if (held_) {
         held_ = false;
         budget_ = heldBudget_ - 1;  // with this step
-        if (rt::Containers::due()) collect();
+        if (Collector::due()) Collector::step();
         if (textFull_) {
             textFull_ = false;
             watchText();
@@ -564,13 +381,6 @@ void Interp::spentStep() {
         if (budget_ >= 0) return;
     }
     outOfSteps();
-}
-
-void Interp::collect() {
-    Collector all;
-    all.fromListed();
-    all.empty();
-    rt::Containers::collected();
 }
 
 void Interp::collectionDue() noexcept {
@@ -2132,7 +1942,6 @@ struct Interp::Exec {
     static Value objectLiteral(Interp& in, const Expr& e) {
         in.checkStack();
         rt::Ref<rt::Anon> a(new rt::Anon());
-        rt::Containers::made(a.get(), rt::ContainerKind::Anon);
         a->reserve(e.fields.size());
         for (auto& f : e.fields) {
             const Expr& x = *f.e.get();
@@ -2809,7 +2618,6 @@ Value Interp::evalArrayDecl(const Expr& e) {
     bool isMapLiteral = !e.list.empty() && e.list[0]->kind == ExprKind::EBinop && eqAscii(e.list[0]->name, "=>");
     if (!isMapLiteral) {
         rt::Ref<rt::Array> a(new rt::Array());
-        rt::Containers::made(a.get(), rt::ContainerKind::Array);
         a->items.reserve(e.list.size());
         for (auto& x : e.list) {
             Value v = expr(*x);
@@ -2872,7 +2680,6 @@ Value Interp::evalTry(const Expr& e) {
 
 Value Interp::evalObject(const Expr& e) {
     rt::Ref<rt::Anon> a(new rt::Anon());
-    rt::Containers::made(a.get(), rt::ContainerKind::Anon);
     Value o(a);
     for (auto& f : e.fields) {
         Value v = expr(*f.e);

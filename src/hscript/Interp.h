@@ -8,6 +8,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "hscript/Collector.h"
 #include "hscript/Expr.h"
 #include "hscript/Resolve.h"
 #include "hscript/Values.h"
@@ -227,13 +228,13 @@ private:
     friend struct Exec;
     enum class Stop : uint8_t { None, Break, Continue, Return };
 
-    // One step of the run's budget. Text grown past maxTextUnits and a collection due spend the
-    // budget too (holdBudget), so that a step checks one count.
+    // One step of the run's budget. Text grown past maxTextUnits and a slice of the collector due
+    // spend the budget too (holdBudget), so that a step checks one count.
     void step() {
         if (--budget_ < 0) spentStep();
     }
     // Spends the budget for now, keeping what was left, so that the next step looks at the text
-    // and collects the dropped cycles when a collection is due (spentStep).
+    // and runs a slice of the collector when one is due (spentStep).
     void holdBudget() noexcept {
         if (held_ || budget_ < 0) return;  // a spent budget fails the next step anyway
         heldBudget_ = budget_;
@@ -242,12 +243,11 @@ private:
     }
     // Whether chained calls (runChain) count steps of the budget: with a budget, or while it is held.
     bool budgeted() const noexcept { return maxSteps > 0 || held_ || textFull_; }
-    // Collects the cycles of containers that nothing holds any more, among all those listed
-    // (rt::Containers), at a step of the running interpreter once rt::Containers says it is due.
-    void collect();
+    // The collector's hook (Collector::setDueHook): a slice is due at the running interpreter's
+    // next step.
     static void collectionDue() noexcept;
     // A step past the budget: it fails, for its steps or its text; or, when it was held (for the
-    // text, which is back within the bound, or a collection), it goes on.
+    // text, which is back within the bound, or the collector), it goes on.
     [[gnu::cold]] void spentStep();
     // The same for a chained call (runChain), which counts toward maxDepth instead without a
     // budget: its waiting call is dropped when it fails.
@@ -278,7 +278,7 @@ private:
                 in.textFull_ = false;
                 in.held_ = false;
                 if ((tripped || in.watchedUnits_ != in.maxTextUnits) && watched == &in) in.watchText();
-                if (rt::Containers::due()) in.holdBudget();
+                if (Collector::due()) in.holdBudget();
             }
             if (watched != &in) {
                 textWatcher_ = &in;
@@ -287,12 +287,13 @@ private:
         }
         ~RunScope() {
             running_ = outer;
-            rt::Containers::endRun();
+            bool outermost = rt::Containers::endRun();
             in.runs_--;
             if (watched && watched != &in && watched->runs_ > 0) {
                 textWatcher_ = watched;
                 watched->watchText();
             }
+            if (outermost) Collector::runEnded();  // the run's own cycles go with it
         }
         RunScope(const RunScope&) = delete;
         RunScope& operator=(const RunScope&) = delete;

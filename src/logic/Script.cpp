@@ -274,11 +274,11 @@ void Script::load(const String& text, std::string_view bytes) {
     // depth of nested calls, either ending a runaway script within about a second, naming its line.
     // A turn of a loop in a waiting function is one to four steps when it calls a method or a
     // function (the loop's, the callee's, its continuation's, and a call through a value's):
-    // 2^22 lets a million such turns run between two waits.
+    // maxSteps, 2^22, lets a million such turns run between two waits.
     // The depth bounds endless recursion too (continuations each holding its caller's), whose
     // every level costs far more than a step: 5000 ends it within a few hundred milliseconds even
     // in the sanitizer build, far above what a level script nests.
-    i->maxSteps = int64_t(1) << 22;
+    i->maxSteps = maxSteps;
     i->maxDepth = 5000;
     // Nor may a script that waits keep growing its text until the system's memory runs out.
     i->maxTextUnits = maxTextUnits;
@@ -558,6 +558,7 @@ bool Script::unreachable(int heldByCaller) const {
 }
 
 int64_t Script::maxTextUnits = int64_t(128) << 20;
+int64_t Script::maxSteps = int64_t(1) << 22;
 int64_t Script::maxThreads = 10000;
 
 size_t Script::liveCount() { return script_runner::registry().size(); }

@@ -128,6 +128,9 @@ public:
     // The program's text in memory (16-bit units) past which a script's step fails: 256 MiB, far
     // past what the game and its scripts hold (tests lower it to stay cheap).
     static int64_t maxTextUnits;
+    // The steps a run between two waits may take (load tells why so many); the fuzz target lowers
+    // it, so that a script that never waits ends sooner.
+    static int64_t maxSteps;
     // The threads the script started that are alive. The first start past maxThreads (10,000,
     // far past what a level runs) fails, naming its line, and the later ones past it start nothing
     // (ScriptGlobals::threadEnd): threads that multiply stay within the bound, and the game goes

@@ -5,18 +5,23 @@
 #include <utility>
 #include <vector>
 
+#include "rt/Containers.h"
 #include "rt/NameIndex.h"
 #include "rt/Value.h"
 
 namespace rt {
 
-// A shared array: reading past the end gives null, writing past it grows it with nulls.
+// A shared array: reading past the end gives null, writing past it grows it with nulls. One made
+// while a script runs is listed for the script's collector (rt/Containers.h), as are anonymous
+// objects and maps.
 class Array : public Object {
 public:
     std::vector<Value> items;
 
-    Array() = default;
-    Array(std::initializer_list<Value> v) : items(v) {}
+    Array() { Containers::made(this, ContainerKind::Array | ContainerKind::Unchecked); }
+    Array(std::initializer_list<Value> v) : items(v) {
+        Containers::made(this, ContainerKind::Array | ContainerKind::Unchecked);
+    }
     static Ref<Array> of(std::vector<Value> v) {
         Ref<Array> a(new Array());
         a->items = std::move(v);
@@ -45,6 +50,7 @@ public:
 // An anonymous object: named fields kept in the order they were first set.
 class Anon : public Object {
 public:
+    Anon() { Containers::made(this, ContainerKind::Anon | ContainerKind::Unchecked); }
     Type valueType() const override { return Type::Anon; }
     String toString() const override;
 

@@ -1,12 +1,13 @@
-// The containers that scripts make (arrays and anonymous objects made by the interpreter, its
-// cells and functions), listed while a script runs so that the interpreter's collector can find
-// the cycles among them that nothing holds any more (hscript/Interp.cpp). The list is a hash
-// table by address; a listed object leaves it as it is freed (Object's hook of every object's
-// end, which the list turns on as it lists its first). The list also paces the collections: once
-// the containers alive are twice as many as after the last collection (and at least kFirstDue
-// more), the due hook is called at every new one until the next collection, and the running
-// interpreter collects at its next step. Counting the living, not the made, leaves alone a
-// script whose dropped containers their counts free: only what cycles keep makes the list grow.
+// The containers that scripts make, listed while a script runs so that the script's collector
+// (hscript/Collector.h) can find the cycles among them that nothing holds any more: arrays,
+// anonymous objects and maps, listed by their constructors (whoever makes them: the interpreter,
+// a method of a value kind, a function of the game), and the interpreter's cells and functions.
+// The list is a table whose places the objects know (Object::listedAt_), so that finding one
+// costs nothing and an object leaves it as it ends. An entry below `fixedBelow` keeps its place
+// when its object ends (it leaves a hole, which the collector's next pass over it closes); above
+// it, the last entry fills the place. Each entry carries the epoch it was listed in: the
+// collector ends an epoch as it has counted what is listed (`promote`), so that what is listed
+// since is young, which the collector looks at more often than the old.
 #pragma once
 
 #include <cstddef>
@@ -16,67 +17,105 @@
 
 namespace rt {
 
-enum class ContainerKind : uint8_t { Array, Anon, Cell, Function };
+// What a listed container is. The kinds the runtime's constructors list start `Unchecked`: a
+// class derived from them is listed by their constructor too, and the collector tells it apart
+// (as `Other`: not looked into, never emptied) the first time it meets it.
+enum class ContainerKind : uint8_t {
+    Array,
+    Anon,
+    StringMap,
+    IntMap,
+    ObjectMap,
+    EnumMap,
+    Cell,
+    Function,
+    Other,
+    Unchecked = 0x80,
+};
+constexpr ContainerKind operator|(ContainerKind a, ContainerKind b) {
+    return ContainerKind(uint8_t(a) | uint8_t(b));
+}
 
 class Containers {
 public:
-    // A place of the table: an empty one has no object.
     struct Entry {
-        Object* object;
+        Object* object;  // null: a hole, left by an object that ended
+        // The collector's own: zero between its collections.
+        uint32_t found;
+        uint32_t aux;
+        uint32_t born;  // the epoch it was listed in
         ContainerKind kind;
+        uint8_t flags;
     };
-    // The fewest containers that the list grows by between two collections.
-    static constexpr size_t kFirstDue = 1024;
 
     // Lists o, just made, while a script runs.
     static void made(Object* o, ContainerKind k) {
-        if (listing_ > 0) list(o, k);
+        if (listing_ > 0 && !o->listedAt_) list(o, k);
     }
-    static size_t live() noexcept { return size_; }
-    // The table, `room()` places, good until a container is made or freed.
-    static const Entry* table() noexcept { return table_; }
-    static size_t room() noexcept { return table_ ? mask_ + 1 : 0; }
-    // The place of o in the table, or -1 when o is not listed.
-    static int64_t find(const Object* o) noexcept {
-        if (size_ == 0) return -1;
-        for (size_t i = home(o);; i = (i + 1) & mask_) {
-            if (table_[i].object == o) return int64_t(i);
-            if (!table_[i].object) return -1;
-        }
-    }
+    // The place of o, or -1 when it is not listed.
+    static int64_t find(const Object* o) noexcept { return int64_t(o->listedAt_) - 1; }
 
-    // Runs of scripts in progress; containers are listed while there is one.
-    static void beginRun() noexcept { listing_++; }
-    static void endRun() noexcept { listing_--; }
-    // Whether the containers alive call for the next collection; `collected` sets the next bound
-    // from those alive now.
-    static bool due() noexcept { return size_ >= due_; }
-    static void collected() noexcept;
+    // The table: places [0, size()), good until a container is made (which may move it).
+    static Entry* table() noexcept { return table_; }
+    static size_t size() noexcept { return size_; }
+    // Containers listed and alive: young ones are listed in the current epoch.
+    static size_t live() noexcept { return young_ + old_; }
+    static size_t young() noexcept { return young_; }
+    static size_t old() noexcept { return old_; }
+    // Holes below fixedBelow.
+    static size_t holes() noexcept { return holes_; }
+    static uint32_t epoch() noexcept { return epoch_; }
+
+    // Runs of scripts in progress; containers are listed while there is one. endRun tells whether
+    // the run that ends was the outermost; `runStart` is the table's size when it began.
+    static void beginRun() noexcept {
+        if (listing_++ == 0) runStart_ = size_;
+    }
+    static bool endRun() noexcept { return --listing_ == 0; }
+    static bool running() noexcept { return listing_ > 0; }
+    static size_t runStart() noexcept { return runStart_; }
+
+    // The collector's side. Ends the epoch: everything listed now is old.
+    static void promote() noexcept {
+        old_ += young_;
+        young_ = 0;
+        epoch_++;
+    }
+    static void fixBelow(size_t at) noexcept { fixed_ = at; }
+    // Moves the entry at `from` down to `to`, a hole or a place emptied by an earlier move; `from`
+    // is left empty. The caller closes the places past its last move with `truncate`.
+    static void moveDown(size_t from, size_t to) noexcept {
+        table_[to] = table_[from];
+        table_[to].object->listedAt_ = uint32_t(to + 1);
+        table_[from].object = nullptr;
+    }
+    static void holeClosed() noexcept { holes_--; }
+    static void truncate(size_t n) noexcept { size_ = n; }
+    // Calls the hook once n more containers were listed (the collector's pacing).
+    static void callAfter(int64_t n, void (*hook)() noexcept) noexcept {
+        countdown_ = n;
+        hook_ = hook;
+    }
     // Collections so far (for tests and benchmarks).
     static size_t collections() noexcept { return collections_; }
-    static void setDueHook(void (*hook)() noexcept) noexcept { hook_ = hook; }
-
-    // An object ends (called for every object once something was listed).
-    static void freed(const Object* o) noexcept {
-        if (size_ > 0) forget(o);
-    }
+    static void collected() noexcept { collections_++; }
 
 private:
-    static size_t home(const Object* o) noexcept {
-        return size_t((uint64_t(uintptr_t(o)) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
-    }
+    friend class Object;
     static void list(Object* o, ContainerKind k);
-    static void forget(const Object* o) noexcept;
-    static void rehash(size_t room);
-    static void watchFrees();  // in rt/Value.cpp, beside Object's hook
+    static void grow();
+    static void forget(Object* o) noexcept;
 
     // A plain block, never freed: objects may end as static objects are destroyed.
     static inline Entry* table_ = nullptr;
-    static inline size_t mask_ = 0, size_ = 0;
+    static inline size_t size_ = 0, room_ = 0, fixed_ = 0, holes_ = 0;
+    static inline size_t young_ = 0, old_ = 0;
+    static inline uint32_t epoch_ = 1;
     static inline int32_t listing_ = 0;
-    static inline size_t due_ = kFirstDue, collections_ = 0;
+    static inline size_t runStart_ = 0;
+    static inline int64_t countdown_ = INT64_MAX;
     static inline void (*hook_)() noexcept = nullptr;
-    static inline bool watching_ = false;
+    static inline size_t collections_ = 0;
 };
 
 }  // namespace rt

@@ -2,9 +2,11 @@
 // Their iteration order reaches saved text, so it must not depend on hashing.
 #pragma once
 
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "rt/Containers.h"
 #include "rt/Value.h"
 
 namespace rt {
@@ -110,6 +112,17 @@ public:
         forEach([&](const K&, const Value& v) { out.push_back(v); });
         return out;
     }
+    // Visits every value the map holds a reference of: each value, and for value keys each key
+    // as often as it is kept (by its entry, removed or not, and by the index); f(value).
+    template <class F>
+    void forEachHeld(F&& f) const {
+        for (auto& e : entries_) {
+            if constexpr (std::is_same_v<K, Value>) f(e.key);
+            f(e.value);
+        }
+        if constexpr (std::is_same_v<K, Value>)
+            for (auto& [k, i] : index_) f(k);
+    }
 
 private:
     // The index of the entries by key: open addressing with linear probing in a table of a power
@@ -205,6 +218,13 @@ template <class K, Type T, class H = std::hash<K>, class E = std::equal_to<K>>
 class MapOf : public MapBase {
 public:
     OrderedMap<K, H, E> map;
+    MapOf() {
+        constexpr ContainerKind kind = T == Type::StringMap ? ContainerKind::StringMap
+                                       : T == Type::IntMap  ? ContainerKind::IntMap
+                                       : T == Type::ObjectMap ? ContainerKind::ObjectMap
+                                                              : ContainerKind::EnumMap;
+        Containers::made(this, kind | ContainerKind::Unchecked);
+    }
     Type valueType() const override { return T; }
     bool has(const K& k) const { return map.has(k); }
     Value get(const K& k) const { return map.get(k); }

@@ -5,7 +5,6 @@
 
 #include "rt/Bytes.h"
 #include "rt/Class.h"
-#include "rt/Containers.h"
 #include "rt/Error.h"
 #include "rt/Iterator.h"
 #include "rt/Map.h"
@@ -92,11 +91,6 @@ ClassInfo* kindRecord(const char* name, std::initializer_list<std::pair<const ch
 }
 
 Array& arr(const Value& v) { return *static_cast<Array*>(v.object()); }
-// A new array a method gives a script, listed for the script's collector (rt/Containers.h).
-Ref<Array> listed(Ref<Array> a) {
-    Containers::made(a.get(), ContainerKind::Array);
-    return a;
-}
 const MapBase& mapOf(const Value& v) { return *static_cast<const MapBase*>(v.object()); }
 Bytes& bytes(const Value& v) { return *static_cast<Bytes*>(v.object()); }
 int intAt(Args a, size_t i) { return argAt(a, i).toInt(); }
@@ -123,9 +117,9 @@ ClassInfo* arrayRecord() {
              for (auto& v : arr(s).items) parts.push_back(v.toString());
              return Value(String::join(parts, argAt(a, 0).toString()));
          }},
-        {"copy", [](const Value& s, Args) { return Value(listed(arr(s).copy())); }},
+        {"copy", [](const Value& s, Args) { return Value(arr(s).copy()); }},
         {"concat", [](const Value& s, Args a) {
-             auto r = listed(arr(s).copy());
+             auto r = arr(s).copy();
              if (auto b = argAt(a, 0).as<Array>()) r->items.insert(r->items.end(), b->items.begin(), b->items.end());
              return Value(r);
          }},
@@ -140,7 +134,7 @@ ClassInfo* arrayRecord() {
              to = std::min(to, n);
              std::vector<Value> v;
              if (from < to) v.assign(items.begin() + from, items.begin() + to);
-             return Value(listed(Array::of(std::move(v))));
+             return Value(Array::of(std::move(v)));
          }},
         {"reverse", [](const Value& s, Args) {
              std::reverse(arr(s).items.begin(), arr(s).items.end());
@@ -176,7 +170,7 @@ ClassInfo* stringRecord() {
         {"split", [](const Value& s, Args a) {
              std::vector<Value> parts;
              for (auto& p : s.asString().split(fromValue<String>(argAt(a, 0)))) parts.push_back(Value(p));
-             return Value(listed(Array::of(std::move(parts))));
+             return Value(Array::of(std::move(parts)));
          }},
         {"toUpperCase", [](const Value& s, Args) { return Value(s.asString().toUpperCase()); }},
         {"toLowerCase", [](const Value& s, Args) { return Value(s.asString().toLowerCase()); }},

@@ -55,6 +55,7 @@ public:
     virtual ~Object() {
         --liveObjects_;
         if (tracking_) untrack(this);
+        if (listedAt_) leaveContainers(this);
     }
 
     void retain() noexcept { ++refs_; }
@@ -77,10 +78,15 @@ public:
     static std::vector<const Object*> tracked();
 
 private:
+    friend class Containers;
     static void track(const Object* o);
     static void untrack(const Object* o);
+    static void leaveContainers(Object* o) noexcept;  // in rt/Containers.cpp
 
     int32_t refs_ = 0;
+    // Place + 1 in rt::Containers' table of the script's containers; 0 when not listed. It sits in
+    // what would be padding after the count.
+    uint32_t listedAt_ = 0;
     static inline long liveObjects_ = 0;
     static inline bool tracking_ = false;
 };

@@ -9,7 +9,6 @@
 #include "rt/Array.h"
 #include "rt/Bytes.h"
 #include "rt/Class.h"
-#include "rt/Containers.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Map.h"
@@ -28,16 +27,14 @@ std::unordered_set<const Object*>& trackedObjects() {
     static auto* set = new std::unordered_set<const Object*>();  // outlives every object
     return *set;
 }
-// The hook of every object's creation and end (Object::tracking_) serves two: the tests' list of
-// the objects made (setTracking) and, once a container was listed, rt::Containers, whose listed
-// objects leave the list as they are freed.
+// The hook of every object's creation and end (Object::tracking_): the tests' list of the objects
+// made (setTracking).
 bool listingObjects = false;
-bool watchingFrees = false;
 }  // namespace
 
 void Object::setTracking(bool on) {
     listingObjects = on;
-    tracking_ = on || watchingFrees;
+    tracking_ = on;
     if (!on) trackedObjects().clear();
 }
 
@@ -49,12 +46,6 @@ void Object::track(const Object* o) {
 
 void Object::untrack(const Object* o) {
     if (listingObjects) trackedObjects().erase(o);
-    if (watchingFrees) Containers::freed(o);
-}
-
-void Containers::watchFrees() {
-    watchingFrees = true;
-    Object::setTracking(listingObjects);
 }
 
 void throwNullAccess() { throwError("Null access"); }

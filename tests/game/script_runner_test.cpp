@@ -21,6 +21,7 @@
 #include "logic/ScriptInterp.h"
 #include "h2d/Console.h"
 #include "h2d/HtmlText.h"
+#include "hscript/Collector.h"
 #include "hscript/Parser.h"
 #include "rt/Array.h"
 #include "rt/Stack.h"
@@ -872,6 +873,31 @@ TEST_F(ScriptGameTest, LoadScriptOfAMissingLibrarySaysSo) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "extra/rtc/cut.js:2: loadScript: no library extra/script/" + Game::inst->getTimeString().utf8() +
                        "/Missing.js, an empty one is loaded\n");
+    cut->dispose();
+}
+
+// Cycles through what the game's functions give a script (an object of the camera's place, the
+// inventory's array of records, an array of entity handles, a path's array of points) are freed
+// while the script runs: 8,000 of each, made and dropped in one loop, keep the objects alive few
+// once the collections have their pace (the first may wait for 16,384 containers).
+TEST_F(ScriptGameTest, CyclesThroughWhatGameFunctionsGiveAreFreedWhileAScriptRuns) {
+    startGame(stateAt("Library", 0));
+    auto cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+    cut->load(String("function main() { for (i in 0...8000) {\n"
+                     "\tvar s = getScroll(); s.self = s;\n"
+                     "\tvar it = global.items; it.push(function() { return it; });\n"
+                     "\tvar es = getEntities('hero'); es.push(es);\n"
+                     "\tvar p = getPath(2, 2, 3, 2); p.push({path: p});\n"
+                     "\tif (i >= 4000 && i % 500 == 0) count();\n"
+                     "} }"));
+    hscript::Collector::finish();  // a collection left in progress lets the young pile up meanwhile
+    long before = rt::Object::liveObjects(), most = 0;
+    cut->bindSync(String("count"), rt::fn([&] { most = std::max(most, rt::Object::liveObjects() - before); }));
+    bool ended = false;
+    cut->call(String("main"), {}, [&] { ended = true; });
+    EXPECT_TRUE(ended);
+    EXPECT_GT(most, 0);
+    EXPECT_LT(most, 12000);  // 6 objects or more a turn: 24,000 by then were nothing freed
     cut->dispose();
 }
 

@@ -1,5 +1,6 @@
 // The script tools' reading of the script file: its whole text, or one line on the error output
-// saying why it cannot be read (a missing file, a folder, a pipe, which would block).
+// saying why it cannot be read (a missing file, a folder, a pipe, which would block); and their
+// leading flag.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,6 +15,16 @@
 #include "rt/Startup.h"
 
 namespace scripttool {
+
+// Whether the first argument is `flag`; when it is, it is taken off (the program's name moves up
+// into its place).
+inline bool takeFirst(int& argc, char**& argv, const char* flag) {
+    if (argc < 2 || std::strcmp(argv[1], flag) != 0) return false;
+    argv[1] = argv[0];
+    argc--;
+    argv++;
+    return true;
+}
 
 // Reads the file's text; false after printing why it cannot be read.
 inline bool readText(const std::string& path, std::string& text) {

@@ -3,7 +3,8 @@
 // frames a second: its top level, "init", then "main" when it defines one, for SECONDS (10) of
 // frames or until nothing waits. trace(v) lines carry the clock's time; a failure prints
 // "FILE:line: text", status 1. It registers the game and runs its static initialisers, which a
-// plain script does not need. --help prints the usage.
+// plain script does not need. --help prints the usage; --stats first tells the collector's work on
+// standard error as the script ends (as qornval-script --stats does).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ReadText.h"
 #include "app/StartupOrder.h"
 #include "game/WaitEvent.h"
+#include "hscript/Collector.h"
 #include "hxd/Timer.h"
 #include "logic/Script.h"
 #include "rt/Class.h"
@@ -21,7 +23,7 @@
 #include "rt/Trace.h"
 
 
-static int runLevel(const std::string& path, double seconds) {
+static int runLevel(const std::string& path, double seconds, bool stats) {
     std::string text;
     if (!scripttool::readText(path, text)) return 1;
     int frame = 0;
@@ -48,12 +50,17 @@ static int runLevel(const std::string& path, double seconds) {
         status = 1;
     }
     rt::setTraceHandler(nullptr);
+    if (stats) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", hscript::Collector::statsLine().c_str());
+    }
     s->dispose();
     return status;
 }
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: qornval-script-level FILE [SECONDS]\n";
+    const char* usage = "usage: qornval-script-level [--stats] FILE [SECONDS]\n";
+    bool stats = scripttool::takeFirst(argc, argv, "--stats");
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(usage, stdout);
         std::fputs("Runs FILE as a level script with the script API on a simulated clock of 60 frames a second:\n"
@@ -80,7 +87,7 @@ int main(int argc, char** argv) {
         return rt::runWithStack(rt::kGameStackSize, [&] {
             rt::Registry::registerAll();
             rt::StaticInit::runAll(app::startupOrder());
-            return runLevel(path, seconds);
+            return runLevel(path, seconds, stats);
         });
     });
 }

@@ -7,7 +7,8 @@
 // A plain script needs the runtime and the interpreter only: this program links nothing else and
 // registers only the runtime's built-in records, so it starts in a few milliseconds.
 // qornval-script --level FILE [SECONDS] hands over to qornval-script-level beside it (level.cpp),
-// which has the game.
+// which has the game. With --stats first, either tells on one line of its standard error, as the
+// script ends, what the collector did: "collections 30, total 12.4 ms, longest 1.2 ms".
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "ReadText.h"
+#include "hscript/Collector.h"
 #include "hscript/Interp.h"
 #include "hscript/Parser.h"
 #include "hscript/Words.h"
@@ -51,7 +53,7 @@ static void bindGlobals(hscript::Interp& interp) {
     interp.variables[rt::String("Math")] = rt::Value(math);
 }
 
-static int run(const std::string& path) {
+static int run(const std::string& path, bool stats) {
     std::string text;
     if (!scripttool::readText(path, text)) return 1;
     hscript::Parser parser;
@@ -73,12 +75,17 @@ static int run(const std::string& path) {
         std::printf("%s\n", hscript::placed(rt::String(path), interp->line(), hscript::failureWords(e)).utf8().c_str());
         status = 1;
     }
+    if (stats) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", hscript::Collector::statsLine().c_str());
+    }
     interp->dispose();
     return status;
 }
 
-// Runs qornval-script-level, from the folder of this program, with the arguments after --level.
-static int execLevel(int argc, char** argv) {
+// Runs qornval-script-level, from the folder of this program, with the arguments after --level
+// (and --stats first when given).
+static int execLevel(int argc, char** argv, bool stats) {
     std::string self(4096, '\0');
     ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
     std::string dir = n > 0 ? self.substr(0, size_t(n)) : std::string(argv[0]);
@@ -86,6 +93,8 @@ static int execLevel(int argc, char** argv) {
     dir = slash == std::string::npos ? "." : dir.substr(0, slash);
     std::string program = dir + "/qornval-script-level";
     std::vector<char*> args = {program.data()};
+    std::string statsArg = "--stats";
+    if (stats) args.push_back(statsArg.data());
     for (int i = 2; i < argc; i++) args.push_back(argv[i]);
     args.push_back(nullptr);
     ::execv(program.c_str(), args.data());
@@ -94,7 +103,8 @@ static int execLevel(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: qornval-script FILE | --level FILE [SECONDS]\n";
+    const char* usage = "usage: qornval-script [--stats] FILE | [--stats] --level FILE [SECONDS]\n";
+    bool stats = scripttool::takeFirst(argc, argv, "--stats");
     bool level = argc >= 3 && argc <= 4 && std::string(argv[1]) == "--level";
     double seconds = 10;
     if (level && argc == 4) {
@@ -120,12 +130,12 @@ int main(int argc, char** argv) {
                    stdout);
         return 0;
     }
-    if (level) return execLevel(argc, argv);
+    if (level) return execLevel(argc, argv, stats);
     return rt::guardMain("qornval-script", [&] {
         return rt::runWithStack(rt::kGameStackSize, [&] {
             for (const char* b : {"Float", "Int", "Bool", "Dynamic", "Array"}) rt::Registry::builtin(b);
             rt::kindClass(rt::Type::Array);  // the value kinds' member records
-            return run(path);
+            return run(path, stats);
         });
     });
 }

@@ -1,0 +1,1 @@
+function main() { var x = {; wait(; }
