@@ -112,16 +112,14 @@ public:
         forEach([&](const K&, const Value& v) { out.push_back(v); });
         return out;
     }
-    // Visits every value the map holds a reference of: each value, and for value keys each key
-    // as often as it is kept (by its entry, removed or not, and by the index); f(value).
+    // Visits every value the map holds a reference of: each value, and for value keys each
+    // entry's key, removed or not (the index holds places, not keys); f(value).
     template <class F>
     void forEachHeld(F&& f) const {
         for (auto& e : entries_) {
             if constexpr (std::is_same_v<K, Value>) f(e.key);
             f(e.value);
         }
-        if constexpr (std::is_same_v<K, Value>)
-            for (auto& [k, i] : index_) f(k);
     }
 
 private:
