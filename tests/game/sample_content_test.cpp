@@ -841,6 +841,48 @@ TEST_F(SampleContent, EveryItemHasItsOwnPicture) {
     EXPECT_GE(rows, 40);
 }
 
+// The title's two firm logos read as logos, not as placeholders: each is clear around (the white
+// the title starts on shows), its drawing a mark and the firm's name in letters (a row of the
+// picture crosses at least five separate strokes), and the two are of different colours.
+TEST_F(SampleContent, TheFirmLogosAreAMarkAndANameOverClear) {
+    std::array<double, 3> mean[2];
+    int i = 0;
+    for (const char* path : {"ui/titleScreen/tavskLogo.png", "ui/titleScreen/brindlemoorLogo.png"}) {
+        SCOPED_TRACE(path);
+        auto bytes = hxd::File::getBytes(String((fs::path(out) / path).string()));
+        auto info = hxd::res::image::readHeader(*bytes, String(path));
+        ASSERT_TRUE(info);
+        auto px = hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false);
+        ASSERT_TRUE(px);
+        auto at = [&](int x, int y) { return px->bytes->data.data() + (size_t(y) * size_t(info->width) + size_t(x)) * 4; };
+        long clear = 0, opaque = 0;
+        std::array<double, 3> sum{};
+        int strokes = 0;  // the most separate opaque runs along one row
+        for (int y = 0; y < info->height; y++) {
+            int runs = 0;
+            bool in = false;
+            for (int x = 0; x < info->width; x++) {
+                const uint8_t* p = at(x, y);
+                clear += p[3] == 0;
+                bool solid = p[3] > 128;
+                if (solid) {
+                    opaque++;
+                    for (int c = 0; c < 3; c++) sum[size_t(c)] += p[c];
+                }
+                runs += solid && !in;
+                in = solid;
+            }
+            strokes = std::max(strokes, runs);
+        }
+        EXPECT_GT(clear, long(info->width) * info->height / 2) << "the logo fills its picture";
+        EXPECT_GE(strokes, 5) << "no lettering";
+        ASSERT_GT(opaque, 0);
+        for (int c = 0; c < 3; c++) mean[i][size_t(c)] = sum[size_t(c)] / double(opaque);
+        i++;
+    }
+    EXPECT_GT(std::abs(mean[0][0] - mean[1][0]) + std::abs(mean[0][2] - mean[1][2]), 80) << "the two logos share their colours";
+}
+
 // The present's pot and bush stand one tile wide in their three-tile cells (the cells leave room
 // for shards and leaves): their figures are capped, not stretched to the cell.
 TEST_F(SampleContent, ThePotAndTheBushTakeOneTileOfTheirCells) {
