@@ -1259,9 +1259,10 @@ TEST_F(SampleContent, AVersusBlowIsTestedWhereItsFistOrFootIsDrawn) {
 // (0.45 and 0.7 ahead of his middle) to within 0.12 of its front, never past it; the two, pushed
 // together (1 apart), never overlap. Crouched he is drawn a fifth lower, his feet still on the
 // floor. A ground blow reaching the other's box (the two 1 apart, or as far apart as the blow just
-// reaches) lands on his drawn body, standing or crouched as the blow finds him: where it first
-// touches the box, the drawn body there is within 0.15 of the fist or foot, within 0.25 where it
-// finds his legs (below three tenths of his height, narrower than his box).
+// reaches) lands on his drawn body, whether he stands or crouches (his box keeps its height as he
+// crouches, and no blow passes over his drawn head): where it first touches the box, the drawn
+// body there is within 0.15 of the fist or foot, within 0.25 where it finds his legs (below three
+// tenths of his height, narrower than his box).
 TEST_F(SampleContent, AVersusFighterIsDrawnAsTallAndAsWideAsHisBody) {
     struct Body {
         const char* fighter;
@@ -1300,7 +1301,7 @@ TEST_F(SampleContent, AVersusFighterIsDrawnAsTallAndAsWideAsHisBody) {
         const char* anim;
         const char* bone;
         double ahead, up;
-        bool low;  // struck at a crouching fighter (a low blow finds him crouched or standing)
+        bool low;  // struck from a crouch
     };
     const Blow blows[] = {
         {0, "punch01", "Bip001 R Hand", 0, 0, false}, {0, "kick03", "Bip001 R Foot", 0, 0, false},
@@ -1332,7 +1333,7 @@ TEST_F(SampleContent, AVersusFighterIsDrawnAsTallAndAsWideAsHisBody) {
             for (auto& p : points) {
                 if (p[0] < apart - t.half) continue;
                 int k = std::clamp(int(p[1] / 0.1), 0, BANDS - 1);
-                for (int crouched = 0; crouched < (bl.low ? 2 : 1); crouched++) {
+                for (int crouched = 0; crouched < 2; crouched++) {
                     double drawn = apart - fronts[1 - bl.by][crouched][k];
                     EXPECT_LE(drawn - p[0], p[1] < 0.3 * t.height ? 0.25 : 0.15)
                         << (crouched ? "crouched" : "standing") << ", " << apart << " apart: the blow touches the body box at "
