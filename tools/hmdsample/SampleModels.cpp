@@ -409,8 +409,8 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
         jr.transpos = at(0, 0, -j);
         s.joints.push_back(jr);
     }
-    // Each limb (and knee) at its pivot, placed from its parent's (x, z): the body's joints stand
-    // at their index's height, a knee's leg at its hip.
+    // Each limb (and knee, and ankle) at its pivot, placed from its parent's (x, z): the body's
+    // joints stand at their index's height, a knee's leg at its hip, an ankle's knee at KNEE_Z.
     auto limbJoint = [&](const Limb& l, double px, double pz) {
         double p[3] = {l.x - px, 0, l.z - pz}, back[3] = {-l.x, 0, -l.z};
         if (profile) turnToProfile(p), turnToProfile(back);
@@ -424,10 +424,10 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
     };
     if (limbs)
         for (auto& l : LIMBS) limbJoint(l, 0, l.parent);
-    if (knees)
+    if (knees) {
         for (auto& l : KNEES) limbJoint(l, l.x, 1);
-    if (knees)
         for (auto& l : ANKLES) limbJoint(l, l.x, KNEE_Z);
+    }
     m.skin = s;
     d.models.push_back(m);
 }
@@ -508,8 +508,9 @@ std::vector<Part> bodyParts(FigureBody body) {
     return p;
 }
 
-// A fighter's body: the figure's, its legs bent at the knees (thigh on the leg, shin and foot on
-// the knee) and, for the hero, a brawler's build: a deep chest and belly, broad shoulders.
+// A fighter's body: the figure's, its legs jointed at the knees and ankles (the thigh on the leg,
+// the shin on the knee, the foot on the ankle) and, for the hero, a brawler's build: a deep chest
+// up to the chin and a belly, broad shoulders.
 std::vector<Part> fighterParts(FigureBody body) {
     std::vector<Part> p = bodyParts(body);
     for (int leg = 0; leg < 2; leg++) {
@@ -774,12 +775,13 @@ LimbTurn limbTurn(FigureMotion motion, int limb, double t) {
 
 // The limb-local places of the fighter's striking bones ("Bip001 L Hand" ... on the limb joints):
 // the middle of the fist, at the end of the arm, and of the foot, its toes ahead (+x once turned);
-// the foot's from a fighter's knee.
+// a fighter's foot's from his ankle.
 constexpr std::array<double, 3> ARM_END = {0, 0, -1.02}, FOOT_END = {0.11, 0, -0.915};
 constexpr std::array<double, 3> FOOT_UNDER_ANKLE = {FOOT_END[0], FOOT_END[1], FOOT_END[2] + 1 - ANKLE_Z};
 
 // The whole figure's pose at one frame of a motion: Base's rise and turn about the vertical,
-// Middle's lean and twist and Top's rise, the four limbs' turns and a fighter's knees' bends.
+// Middle's lean and twist and Top's rise, the four limbs' turns and a fighter's knees' and ankles'
+// bends.
 struct Pose {
     double bob = 0, spin = 0, lean = 0, twist = 0, rise = 0;
     LimbTurn limbs[4];
@@ -796,7 +798,8 @@ double kneeBend(double hips, double thigh, bool ahead) {
 
 // A fighter's legs: standing, the first foot a little ahead and the other behind, the knees
 // eased; crouched by `low` (0 standing, 1 down), the hips CROUCH_DROP lower over the first knee
-// raised ahead and the other near the floor. Sets the legs' and knees' turns and lowers the body.
+// raised ahead and the other near the floor, the feet flat. Sets the legs', knees' and ankles'
+// turns and lowers the body.
 constexpr double CROUCH_DROP = 0.6, CROUCH_LEAN = 0.4;
 void fighterLegs(Pose& p, double low) {
     struct Leg {
@@ -805,7 +808,6 @@ void fighterLegs(Pose& p, double low) {
     };
     double hips = low > 0 ? 1 - CROUCH_DROP * low : 0.95;
     const Leg legs[2] = {low > 0 ? Leg{-1.35 * low, false} : Leg{-0.45, true}, low > 0 ? Leg{-0.95 * low, false} : Leg{0.2, false}};
-    // The feet kept flat on the floor.
     for (int l = 0; l < 2; l++) {
         p.limbs[2 + l] = {legs[l].thigh, l ? -0.03 : 0.03};
         p.knees[l] = kneeBend(hips, legs[l].thigh, legs[l].ahead);
