@@ -841,6 +841,48 @@ TEST_F(SampleContent, EveryItemHasItsOwnPicture) {
     EXPECT_GE(rows, 40);
 }
 
+// The title's two firm logos read as logos, not as placeholders: each is clear around (the white
+// the title starts on shows), its drawing a mark and the firm's name in letters (a row of the
+// picture crosses at least five separate strokes), and the two are of different colours.
+TEST_F(SampleContent, TheFirmLogosAreAMarkAndANameOverClear) {
+    std::array<double, 3> mean[2];
+    int i = 0;
+    for (const char* path : {"ui/titleScreen/tavskLogo.png", "ui/titleScreen/brindlemoorLogo.png"}) {
+        SCOPED_TRACE(path);
+        auto bytes = hxd::File::getBytes(String((fs::path(out) / path).string()));
+        auto info = hxd::res::image::readHeader(*bytes, String(path));
+        ASSERT_TRUE(info);
+        auto px = hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false);
+        ASSERT_TRUE(px);
+        auto at = [&](int x, int y) { return px->bytes->data.data() + (size_t(y) * size_t(info->width) + size_t(x)) * 4; };
+        long clear = 0, opaque = 0;
+        std::array<double, 3> sum{};
+        int strokes = 0;  // the most separate opaque runs along one row
+        for (int y = 0; y < info->height; y++) {
+            int runs = 0;
+            bool in = false;
+            for (int x = 0; x < info->width; x++) {
+                const uint8_t* p = at(x, y);
+                clear += p[3] == 0;
+                bool solid = p[3] > 128;
+                if (solid) {
+                    opaque++;
+                    for (int c = 0; c < 3; c++) sum[size_t(c)] += p[c];
+                }
+                runs += solid && !in;
+                in = solid;
+            }
+            strokes = std::max(strokes, runs);
+        }
+        EXPECT_GT(clear, long(info->width) * info->height / 2) << "the logo fills its picture";
+        EXPECT_GE(strokes, 5) << "no lettering";
+        ASSERT_GT(opaque, 0);
+        for (int c = 0; c < 3; c++) mean[i][size_t(c)] = sum[size_t(c)] / double(opaque);
+        i++;
+    }
+    EXPECT_GT(std::abs(mean[0][0] - mean[1][0]) + std::abs(mean[0][2] - mean[1][2]), 80) << "the two logos share their colours";
+}
+
 // The present's pot and bush stand one tile wide in their three-tile cells (the cells leave room
 // for shards and leaves): their figures are capped, not stretched to the cell.
 TEST_F(SampleContent, ThePotAndTheBushTakeOneTileOfTheirCells) {
@@ -1000,6 +1042,120 @@ TEST_F(SampleContent, TheFiguresLimbsMoveInWalksBlowsThrowsAndHurts) {
     }
 }
 
+namespace {
+
+// A versus fighter's model as the match draws it: the corners of its body (position, skin weights
+// and joints) and one figure that plays animations one after the other, as the match plays them
+// (a joint that an animation leaves out keeps the pose the one before gave it). Drawn places are in
+// the world's tiles, x ahead of the fighter's middle, z over his feet.
+struct DrawnFighter {
+    struct Corner {
+        double p[3];
+        float w[3];
+        uint8_t j[4];
+        int joint() const { return w[0] == 1 ? int(j[0]) : -1; }  // the joint it is wholly bound to, else -1
+    };
+    std::string dir, folder;
+    std::vector<Corner> corners;
+    std::vector<int> triangles;  // the body's own, three corners each
+    Ref<h3d::scene::Object> obj;
+    h3d::scene::Skin* skin = nullptr;
+    Ref<h3d::anim::Animation> anim;
+
+    DrawnFighter(const std::string& out, const std::string& fighter) : dir(out), folder("futur/chars/" + fighter + "/") {
+        std::string bytes;
+        auto lib = library("Model.FBX", &bytes);
+        auto d = create<hxd::fmt::hmd::Reader>(create<hxd::fs::FileInput>(create<hxd::fs::BytesFileEntry>(
+                                                  String("Model.FBX"), Bytes::of(std::vector<uint8_t>(bytes.begin(), bytes.end())))))
+                     ->readHeader();
+        if (!d || d->geometries.empty() || d->geometries[0].vertexStride != 12) return;
+        // The body's corners: position, normal, uv, weights, then the joints' bytes.
+        const auto& g = d->geometries[0];
+        for (int v = 0; v < g.vertexCount; v++) {
+            float f[12];
+            std::memcpy(f, bytes.data() + size_t(d->dataPosition + g.vertexPosition) + size_t(v) * 48, 48);
+            Corner c{{f[0], f[1], f[2]}, {f[8], f[9], f[10]}, {}};
+            std::memcpy(c.j, &f[11], 4);
+            corners.push_back(c);
+        }
+        if (g.indexCounts.empty()) return;
+        for (int i = 0; i < g.indexCounts[0]; i++) {
+            uint16_t k;
+            std::memcpy(&k, bytes.data() + size_t(d->dataPosition + g.indexPosition) + size_t(i) * 2, 2);
+            triangles.push_back(k);
+        }
+        obj = lib->makeObject();
+        skin = dynamic_cast<h3d::scene::Skin*>(obj->getObjectByName(String("Body")).get());
+    }
+    ~DrawnFighter() {
+        if (obj) obj->dispose();
+    }
+    bool ok() const { return skin && !corners.empty() && !triangles.empty(); }
+    Ref<hxd::fmt::hmd::Library> library(const std::string& file, std::string* bytes = nullptr) const {
+        std::string path = folder + file, b = bytesOf(fs::path(dir) / path);
+        if (bytes) *bytes = b;
+        auto entry = create<hxd::fs::BytesFileEntry>(String(path.c_str()), Bytes::of(std::vector<uint8_t>(b.begin(), b.end())));
+        return create<hxd::res::Model>(entry)->toHmd();
+    }
+    // Plays the animation NAME from its first frame.
+    bool play(const std::string& name) {
+        anim = obj->playAnimation(library("Anim_" + name + ".FBX")->loadAnimation());
+        if (!anim) return false;
+        skin->getAbsPos();
+        frame(0);
+        return true;
+    }
+    void frame(int f) {
+        anim->setFrame(f);
+        anim->sync(false);
+        skin->jointsUpdated = true;
+        skin->syncJoints();
+    }
+    // A corner as the skin draws it: x and z.
+    std::array<double, 2> drawn(const Corner& c) const {
+        double x = 0, z = 0;
+        for (int i = 0; i < 3; i++) {
+            if (c.w[i] == 0) continue;
+            double px = c.p[0], py = c.p[1], pz = c.p[2];
+            skin->currentPalette.at(size_t(c.j[i]))->transformPoint(px, py, pz);
+            x += c.w[i] * px, z += c.w[i] * pz;
+        }
+        return {x, z};
+    }
+    // How far ahead the body's surface is drawn at heights from z0 to z1 (-1e9 where none is): the
+    // farthest point of its triangles cut to that band.
+    double front(double z0, double z1) const {
+        std::vector<std::array<double, 2>> at;
+        for (auto& c : corners) at.push_back(drawn(c));
+        double most = -1e9;
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+            for (int e = 0; e < 3; e++) {
+                auto& a = at[size_t(triangles[t + size_t(e)])];
+                auto& b = at[size_t(triangles[t + size_t((e + 1) % 3)])];
+                if (a[1] >= z0 && a[1] <= z1) most = std::max(most, a[0]);
+                for (double z : {z0, z1})
+                    if ((a[1] - z) * (b[1] - z) < 0) most = std::max(most, a[0] + (b[0] - a[0]) * (z - a[1]) / (b[1] - a[1]));
+            }
+        return most;
+    }
+    // How low and how high the corners bound to the joints named (all of them with none) are drawn.
+    std::array<double, 2> bottomTop(std::initializer_list<const char*> joints = {}) const {
+        std::set<int> binds;
+        for (auto& j : skin->skinData->allJoints)
+            for (const char* n : joints)
+                if (j && j->name == String(n)) binds.insert(j->bindIndex);
+        double lo = 1e9, hi = -1e9;
+        for (auto& c : corners) {
+            if (joints.size() && !binds.count(c.joint())) continue;
+            double z = drawn(c)[1];
+            lo = std::min(lo, z), hi = std::max(hi, z);
+        }
+        return {lo, hi};
+    }
+};
+
+}  // namespace
+
 // A versus blow is tested where its fist or foot is drawn. Over every frame of each swing, each
 // fighter's swings played in turn, the point the match tests (the blow's bone, moved ahead and up
 // as the match moves it) lies within a tenth of a tile of the middle of the striking hand or foot
@@ -1046,76 +1202,42 @@ TEST_F(SampleContent, AVersusBlowIsTestedWhereItsFistOrFootIsDrawn) {
         {"ProphetSf", "psycho_crusher02", "Bip001 R Hand", 0, 0.1, false, MOB},
     };
     scene2dtest::nullEngine();  // the models' materials make colour textures
-    auto library = [&](const std::string& path) {
-        std::string bytes = bytesOf(fs::path(out) / path);
-        auto entry = create<hxd::fs::BytesFileEntry>(String(path.c_str()), Bytes::of(std::vector<uint8_t>(bytes.begin(), bytes.end())));
-        return std::make_pair(create<hxd::res::Model>(entry)->toHmd(), bytes);
-    };
     for (const char* fighter : {"HeroSf", "ProphetSf"}) {
-        std::string folder = std::string("futur/chars/") + fighter + "/";
-        auto [lib, bytes] = library(folder + "Model.FBX");
-        auto d = create<hxd::fmt::hmd::Reader>(create<hxd::fs::FileInput>(create<hxd::fs::BytesFileEntry>(
-                                                  String("Model.FBX"), Bytes::of(std::vector<uint8_t>(bytes.begin(), bytes.end())))))
-                     ->readHeader();
-        ASSERT_TRUE(d && !d->geometries.empty());
-        // The corners of the body's geometry: position, normal, uv, weights, then the joints' bytes.
-        const auto& g = d->geometries[0];
-        ASSERT_EQ(g.vertexStride, 12);
-        struct Corner {
-            double p[3];
-            int joint;  // the limb joint it is wholly bound to, else -1
-        };
-        std::vector<Corner> corners;
-        for (int v = 0; v < g.vertexCount; v++) {
-            float f[12];
-            std::memcpy(f, bytes.data() + size_t(d->dataPosition + g.vertexPosition) + size_t(v) * 48, 48);
-            uint8_t j[4];
-            std::memcpy(j, &f[11], 4);
-            corners.push_back({{f[0], f[1], f[2]}, f[8] == 1 ? int(j[0]) : -1});
-        }
-        // One figure plays the swings one after the other, as the match plays them: a joint that an
-        // animation leaves out keeps the pose the one before gave it.
-        auto obj = lib->makeObject();
-        auto* skin = dynamic_cast<h3d::scene::Skin*>(obj->getObjectByName(String("Body")).get());
-        ASSERT_TRUE(skin);
+        DrawnFighter df(out, fighter);
+        ASSERT_TRUE(df.ok()) << fighter;
+        auto* skin = df.skin;
         for (auto& r : rows) {
             if (std::string(r.fighter) != fighter) continue;
             SCOPED_TRACE(std::string(fighter) + " " + r.anim);
-            auto node = obj->getObjectByName(String(r.bone));
+            auto node = df.obj->getObjectByName(String(r.bone));
             auto* bone = dynamic_cast<h3d::scene::Joint*>(node.get());
             ASSERT_TRUE(bone) << r.bone;
             // The limb the striking hand or foot hangs from: the joint its bone's chain reaches first
-            // among the four limbs; its hand or foot, the corners of that limb lowest at rest.
+            // among the four limbs and the two ankles (a foot hangs from its ankle); its hand or foot,
+            // the corners of that joint lowest at rest.
             auto& joints = skin->skinData->allJoints;
             int limb = -1;
             for (auto* j = joints[size_t(bone->index)].get(); j && limb < 0; j = j->parent)
-                for (const char* n : {"Arm01", "Arm02", "Leg01", "Leg02"})
+                for (const char* n : {"Arm01", "Arm02", "Leg01", "Leg02", "Ankle01", "Ankle02"})
                     if (j->name == String(n)) limb = j->bindIndex;
             ASSERT_GE(limb, 0) << r.bone << " hangs from no limb";
             double lowest = 1e9;
-            for (auto& c : corners)
-                if (c.joint == limb) lowest = std::min(lowest, c.p[2]);
-            std::vector<const Corner*> end;
-            for (auto& c : corners)
-                if (c.joint == limb && c.p[2] < lowest + 0.2) end.push_back(&c);
+            for (auto& c : df.corners)
+                if (c.joint() == limb) lowest = std::min(lowest, c.p[2]);
+            std::vector<const DrawnFighter::Corner*> end;
+            for (auto& c : df.corners)
+                if (c.joint() == limb && c.p[2] < lowest + 0.2) end.push_back(&c);
             ASSERT_GT(end.size(), 8u);
-            auto anim = obj->playAnimation(library(folder + "Anim_" + r.anim + ".FBX").first->loadAnimation());
-            ASSERT_TRUE(anim);
-            skin->getAbsPos();
+            ASSERT_TRUE(df.play(r.anim));
             double farthest = -1e9, worst = 0, first = 0;
             int worstFrame = -1;
-            for (int f = 0; f < anim->frameCount; f++) {
-                anim->setFrame(f);
-                anim->sync(false);
-                skin->jointsUpdated = true;
-                skin->syncJoints();
+            for (int f = 0; f < df.anim->frameCount; f++) {
+                df.frame(f);
                 const h3d::Matrix& at = *skin->currentAbsPose.at(size_t(bone->index));
                 double tx = at._41 + r.ahead, tz = at._43 + r.up;
-                const h3d::Matrix& pal = *skin->currentPalette.at(size_t(limb));
                 double mx = 0, mz = 0;
                 for (auto* c : end) {
-                    double x = c->p[0], y = c->p[1], z = c->p[2];
-                    pal.transformPoint(x, y, z);
+                    auto [x, z] = df.drawn(*c);
                     mx += x / double(end.size()), mz += z / double(end.size());
                 }
                 double off = std::hypot(tx - mx, tz - mz);
@@ -1129,7 +1251,97 @@ TEST_F(SampleContent, AVersusBlowIsTestedWhereItsFistOrFootIsDrawn) {
             }
             EXPECT_GE(farthest, r.reach) << "the blow never reaches the other fighter's body";
         }
-        obj->dispose();
+    }
+}
+
+// The versus fighters are drawn as the match tests them. Each stands as tall as his body (the
+// hero 1.8, the opponent 2.2), his feet on the floor, and his chest and belly fill his body box
+// (0.45 and 0.7 ahead of his middle) to within 0.12 of its front, never past it; the two, pushed
+// together (1 apart), never overlap. Crouched he is drawn a fifth lower, his feet still on the
+// floor. A ground blow reaching the other's box (the two 1 apart, or as far apart as the blow just
+// reaches) lands on his drawn body, whether he stands or crouches (his box keeps its height as he
+// crouches, and no blow passes over his drawn head): where it first touches the box, the drawn
+// body there is within 0.15 of the fist or foot, within 0.25 where it finds his legs (below three
+// tenths of his height, narrower than his box).
+TEST_F(SampleContent, AVersusFighterIsDrawnAsTallAndAsWideAsHisBody) {
+    struct Body {
+        const char* fighter;
+        double height, half;  // the body box's height and half its width
+    };
+    const Body bodies[2] = {{"HeroSf", 1.8, 0.45}, {"ProphetSf", 2.2, 0.7}};
+    scene2dtest::nullEngine();
+    // Each fighter's drawn front, standing and crouched, in bands of a tenth of a tile from the floor.
+    constexpr int BANDS = 24;
+    double fronts[2][2][BANDS];
+    for (int i = 0; i < 2; i++) {
+        const Body& b = bodies[i];
+        SCOPED_TRACE(b.fighter);
+        DrawnFighter df(out, b.fighter);
+        ASSERT_TRUE(df.ok());
+        for (int crouched = 0; crouched < 2; crouched++) {
+            ASSERT_TRUE(df.play(crouched ? "kneel_loop" : "stand"));
+            double top = df.bottomTop()[1], feet = df.bottomTop({"Ankle01", "Ankle02"})[0];
+            EXPECT_NEAR(feet, 0, 0.05) << (crouched ? "crouched" : "standing") << ": the feet on the floor";
+            if (crouched) {
+                EXPECT_LT(top, 0.8 * b.height) << "crouched";
+            } else {
+                EXPECT_NEAR(top, b.height, 0.06) << "standing";
+            }
+            for (int k = 0; k < BANDS; k++) fronts[i][crouched][k] = df.front(k * 0.1, k * 0.1 + 0.1);
+        }
+        ASSERT_TRUE(df.play("stand"));
+        double chest = df.front(0.4 * b.height, 0.7 * b.height);
+        EXPECT_GE(chest, b.half - 0.12) << "the chest short of the body's front";
+        EXPECT_LE(chest, b.half) << "the chest past the body's front";
+    }
+    for (int k = 0; k < BANDS; k++) EXPECT_LE(fronts[0][0][k] + fronts[1][0][k], 1.03) << "the bodies overlap at " << k * 0.1;
+    // The ground blows: the striking bone, and how far ahead of it the match tests the blow.
+    struct Blow {
+        int by;  // 0 the hero, 1 the opponent
+        const char* anim;
+        const char* bone;
+        double ahead, up;
+        bool low;  // struck from a crouch
+    };
+    const Blow blows[] = {
+        {0, "punch01", "Bip001 R Hand", 0, 0, false}, {0, "kick03", "Bip001 R Foot", 0, 0, false},
+        {0, "punch02", "Bip001 R Hand", 0.2, 0, true}, {0, "kick02", "Bip001 L Foot", 0, 0.1, true},
+        {1, "punch01", "Bip001 R Hand", 0, 0, false}, {1, "kick01", "Bip001 L Foot", 0.4, 0, false},
+        {1, "punch02", "Bip001 R Hand", 0, 0, true},  {1, "kick02", "Bip001 R Foot", 0, 0.1, true},
+    };
+    for (auto& bl : blows) {
+        const Body &a = bodies[bl.by], &t = bodies[1 - bl.by];
+        SCOPED_TRACE(std::string(a.fighter) + " " + bl.anim);
+        DrawnFighter df(out, a.fighter);
+        ASSERT_TRUE(df.ok());
+        if (bl.low) {
+            ASSERT_TRUE(df.play("kneel_loop"));
+        }
+        ASSERT_TRUE(df.play(bl.anim));
+        auto node = df.obj->getObjectByName(String(bl.bone));
+        auto* bone = dynamic_cast<h3d::scene::Joint*>(node.get());
+        ASSERT_TRUE(bone);
+        std::vector<std::array<double, 2>> points;
+        for (int f = 0; f < df.anim->frameCount; f++) {
+            df.frame(f);
+            const h3d::Matrix& at = *df.skin->currentAbsPose.at(size_t(bone->index));
+            points.push_back({at._41 + bl.ahead, at._43 + bl.up});
+        }
+        double farthest = -1e9;
+        for (auto& p : points) farthest = std::max(farthest, p[0]);
+        for (double apart : {1.0, farthest + t.half - 0.05}) {
+            for (auto& p : points) {
+                if (p[0] < apart - t.half) continue;
+                int k = std::clamp(int(p[1] / 0.1), 0, BANDS - 1);
+                for (int crouched = 0; crouched < 2; crouched++) {
+                    double drawn = apart - fronts[1 - bl.by][crouched][k];
+                    EXPECT_LE(drawn - p[0], p[1] < 0.3 * t.height ? 0.25 : 0.15)
+                        << (crouched ? "crouched" : "standing") << ", " << apart << " apart: the blow touches the body box at "
+                                                  << p[0] << ", " << p[1] << ", the body drawn at " << drawn;
+                }
+                break;
+            }
+        }
     }
 }
 

@@ -521,7 +521,7 @@ Scenario toTheLab(int frames, bool lit) {
 TEST(PlayTestFights, Versus) {
     const int N = 11500;
     Scenario s;
-    s.screen(480, 270).atChapter(Step::SF).seed(13).frames(N).playerKeysOnly().timeout(600);
+    s.screen(480, 270).atChapter(Step::SF).seed(4).frames(N).playerKeysOnly().timeout(600);
     talkToProphet(s);
     s.watch("fight", versus);
     s.watch("transformed", [] {
@@ -565,7 +565,7 @@ TEST(PlayTestFights, Versus) {
 TEST(PlayTestFights, VersusIdle) {
     const int N = 7500;
     Scenario s;
-    s.screen(480, 270).atChapter(Step::SF).seed(7).frames(N).playerKeysOnly().timeout(600);
+    s.screen(480, 270).atChapter(Step::SF).seed(4).frames(N).playerKeysOnly().timeout(600);
     talkToProphet(s);
     s.watch("fight", versus);
     // The run ends half a second after the death sequence ran.

@@ -207,13 +207,14 @@ struct Mesh {
 };
 
 // A cape hanging from the shoulders down the back (+y, where the figure's back is) to the knees:
-// narrow at the neck, wider and further out at its hem, its sides curving forward round the body.
-// Both faces, each wound counter-clockwise round its own normal.
-Mesh capeMesh() {
+// narrow at the neck, wider and further out at its hem, its sides curving forward round the body;
+// `out` further back (over a deeper back). Both faces, each wound counter-clockwise round its own
+// normal.
+Mesh capeMesh(double out = 0) {
     constexpr int COLS = 6, ROWS = 4;
-    auto point = [](double s, double v) {
+    auto point = [out](double s, double v) {
         double w = 0.26 + 0.3 * v;
-        return std::array<double, 3>{s * w, 0.25 + 0.16 * v - 0.14 * s * s * (0.4 + 0.6 * v), 2.08 - 1.2 * v};
+        return std::array<double, 3>{s * w, 0.25 + out + 0.16 * v - 0.14 * s * s * (0.4 + 0.6 * v), 2.08 - 1.2 * v};
     };
     Mesh m;
     for (double side : {1.0, -1.0})
@@ -272,6 +273,13 @@ constexpr Limb LIMBS[4] = {{"Arm01", LIMB_ARM1, 1, 0.47, 2.0},
                            {"Arm02", LIMB_ARM2, 1, -0.47, 2.0},
                            {"Leg01", LIMB_LEG1, 0, 0.17, 1.0},
                            {"Leg02", LIMB_LEG2, 0, -0.17, 1.0}};
+// A fighter's knees, on its legs (their joints 5 and 6), which the shins hang from, and ankles, on
+// the knees, which the feet hang from. The thigh is KNEE_THIGH long, the shin KNEE_SHIN, the ankle
+// ANKLE_Z over the sole.
+constexpr int KNEE1 = 7, KNEE2 = 8, ANKLE1 = 9, ANKLE2 = 10;
+constexpr double KNEE_Z = 0.55, ANKLE_Z = 0.1, KNEE_THIGH = 1.0 - KNEE_Z, KNEE_SHIN = KNEE_Z - ANKLE_Z;
+constexpr Limb KNEES[2] = {{"Knee01", KNEE1, 5, 0.17, KNEE_Z}, {"Knee02", KNEE2, 6, -0.17, KNEE_Z}};
+constexpr Limb ANKLES[2] = {{"Ankle01", ANKLE1, 7, 0.17, ANKLE_Z}, {"Ankle02", ANKLE2, 8, -0.17, ANKLE_Z}};
 
 // A capsule in the part's box: rings from the bottom pole to the top one (the middle ring twice,
 // at the ends of the straight side), each an ellipse of SIDES segments; faces counter-clockwise
@@ -331,11 +339,12 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
         return g.vertexCount++;
     };
     auto vertex = [&](const double* at, const double* normal, double v) { return corner(at, normal, 0.5, v); };
-    bool limbs = false;
+    bool limbs = false, knees = false;
     for (auto& b : parts) {
         double v = (b.band * 4 + 2) / 16.0;
         limb = b.limb;
         limbs = limbs || limb;
+        knees = knees || limb >= KNEE1;
         if (b.round) {
             addCapsule(b, v, vertex, indexes);
             continue;
@@ -400,18 +409,25 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
         jr.transpos = at(0, 0, -j);
         s.joints.push_back(jr);
     }
+    // Each limb (and knee, and ankle) at its pivot, placed from its parent's (x, z): the body's
+    // joints stand at their index's height, a knee's leg at its hip, an ankle's knee at KNEE_Z.
+    auto limbJoint = [&](const Limb& l, double px, double pz) {
+        double p[3] = {l.x - px, 0, l.z - pz}, back[3] = {-l.x, 0, -l.z};
+        if (profile) turnToProfile(p), turnToProfile(back);
+        SkinJoint jr;
+        jr.name = l.name;
+        jr.parent = l.parent;
+        jr.position = at(p[0], p[1], p[2]);
+        jr.bind = l.bind;
+        jr.transpos = at(back[0], back[1], back[2]);
+        s.joints.push_back(jr);
+    };
     if (limbs)
-        for (auto& l : LIMBS) {
-            double p[3] = {l.x, 0, l.z - l.parent}, back[3] = {-l.x, 0, -l.z};
-            if (profile) turnToProfile(p), turnToProfile(back);
-            SkinJoint jr;
-            jr.name = l.name;
-            jr.parent = l.parent;
-            jr.position = at(p[0], p[1], p[2]);
-            jr.bind = l.bind;
-            jr.transpos = at(back[0], back[1], back[2]);
-            s.joints.push_back(jr);
-        }
+        for (auto& l : LIMBS) limbJoint(l, 0, l.parent);
+    if (knees) {
+        for (auto& l : KNEES) limbJoint(l, l.x, 1);
+        for (auto& l : ANKLES) limbJoint(l, l.x, KNEE_Z);
+    }
     m.skin = s;
     d.models.push_back(m);
 }
@@ -424,7 +440,7 @@ constexpr Part HEAD{-0.32, 0.32, -0.46, 0.2, 2.15, 2.85, BandSkin, true};
 // the hair and clothes that tell the characters apart.
 std::vector<Part> bodyParts(FigureBody body) {
     using B = FigureBody;
-    const bool broad = body == B::Broad, slim = body == B::Slim;
+    const bool broad = body == B::Broad || body == B::Sage, slim = body == B::Slim;
     const double sh = broad ? 0.48 : slim ? 0.32 : 0.38, arm = broad ? 0.26 : slim ? 0.18 : 0.22, depth = broad ? 0.28 : 0.23;
     std::vector<Part> p = {
         {0.05, 0.3, -0.15, 0.15, 0.1, 1.1, BandTrousers, true, LIMB_LEG1},
@@ -472,6 +488,13 @@ std::vector<Part> bodyParts(FigureBody body) {
              {sh - 0.1, sh + arm + 0.06, -0.18, 0.18, 1.85, 2.2, BandHair, true, LIMB_ARM1},
              {-sh - arm - 0.06, -sh + 0.1, -0.18, 0.18, 1.85, 2.2, BandHair, true, LIMB_ARM2}});
         break;
+    case B::Sage:  // a beard down the chest, a heavy robe over a round belly, wide sleeves
+        p[4] = {-0.46, 0.46, -0.6, 0.4, 1.25, 2.15, BandTunic, true};
+        add({cap, nape, {-0.18, 0.18, -0.68, -0.44, 1.72, 2.4, BandHair, true},
+             {-0.5, 0.5, -0.84, 0.36, 0.75, 1.85, BandTunic, true}, {-0.55, 0.55, -0.86, 0.55, -0.5, 1.25, BandTunic, true},
+             {sh - 0.05, sh + arm + 0.05, -0.2, 0.2, 1.2, 2.12, BandTunic, true, LIMB_ARM1},
+             {-sh - arm - 0.05, -sh + 0.05, -0.2, 0.2, 1.2, 2.12, BandTunic, true, LIMB_ARM2}});
+        break;
     case B::Boss:  // a long robe, a high collar, broad shoulder plates and two horns curving out (the plates and horns in the trousers' colour)
         add({longHair, {-0.44, 0.44, -0.32, 0.32, 0.08, 1.6, BandTunic, true}, {-0.42, 0.42, -0.1, 0.34, 1.95, 2.45, BandTunic, true},
              {sh - 0.1, sh + arm + 0.12, -0.22, 0.22, 1.9, 2.2, BandTrousers, true, LIMB_ARM1},
@@ -481,6 +504,31 @@ std::vector<Part> bodyParts(FigureBody body) {
              {-0.34, -0.16, -0.24, 0.0, 2.8, 3.12, BandTrousers, true}, {-0.5, -0.28, -0.22, -0.04, 3.0, 3.22, BandTrousers, true},
              {-0.58, -0.44, -0.2, -0.06, 3.1, 3.42, BandTrousers, true}});
         break;
+    }
+    return p;
+}
+
+// A fighter's body: the figure's, its legs jointed at the knees and ankles (the thigh on the leg,
+// the shin on the knee, the foot on the ankle) and, for the hero, a brawler's build: a deep chest
+// up to the chin and a belly, broad shoulders.
+std::vector<Part> fighterParts(FigureBody body) {
+    std::vector<Part> p = bodyParts(body);
+    for (int leg = 0; leg < 2; leg++) {
+        double s = leg ? -1 : 1;
+        int hip = leg ? LIMB_LEG2 : LIMB_LEG1, knee = leg ? KNEE2 : KNEE1, ankle = leg ? ANKLE2 : ANKLE1;
+        auto side = [s](double a, double b) { return s > 0 ? std::pair{a, b} : std::pair{-b, -a}; };
+        auto [t0, t1] = side(0.04, 0.31);
+        auto [k0, k1] = side(0.06, 0.29);
+        auto [f0, f1] = side(0.07, 0.28);
+        p[size_t(leg)] = {t0, t1, -0.17, 0.17, KNEE_Z - 0.05, 1.12, BandTrousers, true, hip};
+        p[size_t(2 + leg)] = {f0, f1, -0.34, 0.12, 0, 0.17, BandTrousers, true, ankle};
+        p.push_back({k0, k1, -0.14, 0.14, 0.1, KNEE_Z + 0.07, BandTrousers, true, knee});
+    }
+    if (body == FigureBody::Hero) {
+        p[4] = {-0.42, 0.42, -0.66, 0.28, 1.3, 2.42, BandTunic, true};
+        p.push_back({-0.4, 0.4, -0.62, 0.26, 0.85, 1.8, BandTunic, true});
+        p.push_back({0.3, 0.66, -0.2, 0.2, 1.75, 2.22, BandTunic, true, LIMB_ARM1});
+        p.push_back({-0.66, -0.3, -0.2, 0.2, 1.75, 2.22, BandTunic, true, LIMB_ARM2});
     }
     return p;
 }
@@ -726,15 +774,47 @@ LimbTurn limbTurn(FigureMotion motion, int limb, double t) {
 }
 
 // The limb-local places of the fighter's striking bones ("Bip001 L Hand" ... on the limb joints):
-// the middle of the fist, at the end of the arm, and of the foot, its toes ahead (+x once turned).
+// the middle of the fist, at the end of the arm, and of the foot, its toes ahead (+x once turned);
+// a fighter's foot's from his ankle.
 constexpr std::array<double, 3> ARM_END = {0, 0, -1.02}, FOOT_END = {0.11, 0, -0.915};
+constexpr std::array<double, 3> FOOT_UNDER_ANKLE = {FOOT_END[0], FOOT_END[1], FOOT_END[2] + 1 - ANKLE_Z};
 
 // The whole figure's pose at one frame of a motion: Base's rise and turn about the vertical,
-// Middle's lean and twist and Top's rise, and the four limbs' turns.
+// Middle's lean and twist and Top's rise, the four limbs' turns and a fighter's knees' and ankles'
+// bends.
 struct Pose {
     double bob = 0, spin = 0, lean = 0, twist = 0, rise = 0;
     LimbTurn limbs[4];
+    double knees[2] = {0, 0}, ankles[2] = {0, 0};
 };
+
+// The bend of a fighter's knee (positive: the shin swung back from the thigh's line, never the
+// other way) that sets the ankle ANKLE_Z over the floor below hips `hips` high, the thigh turned
+// `thigh` (negative: forward) and the shin slanting forward (`ahead`) or back.
+double kneeBend(double hips, double thigh, bool ahead) {
+    double shin = std::acos(std::clamp((hips - ANKLE_Z - KNEE_THIGH * std::cos(thigh)) / KNEE_SHIN, -1.0, 1.0));
+    return std::max(0.0, (ahead ? -shin : shin) - thigh);
+}
+
+// A fighter's legs: standing, the first foot a little ahead and the other behind, the knees
+// eased; crouched by `low` (0 standing, 1 down), the hips CROUCH_DROP lower over the first knee
+// raised ahead and the other near the floor, the feet flat. Sets the legs', knees' and ankles'
+// turns and lowers the body.
+constexpr double CROUCH_DROP = 0.6, CROUCH_LEAN = 0.4;
+void fighterLegs(Pose& p, double low) {
+    struct Leg {
+        double thigh;
+        bool ahead;
+    };
+    double hips = low > 0 ? 1 - CROUCH_DROP * low : 0.95;
+    const Leg legs[2] = {low > 0 ? Leg{-1.35 * low, false} : Leg{-0.45, true}, low > 0 ? Leg{-0.95 * low, false} : Leg{0.2, false}};
+    for (int l = 0; l < 2; l++) {
+        p.limbs[2 + l] = {legs[l].thigh, l ? -0.03 : 0.03};
+        p.knees[l] = kneeBend(hips, legs[l].thigh, legs[l].ahead);
+        p.ankles[l] = -legs[l].thigh - p.knees[l];
+    }
+    p.bob += hips - 1;
+}
 
 // Keys of Base, Middle and Top for a looping motion of the figure. Whatever the waist (Middle)
 // does, the neck (Top) turns it back, so the head stays level and faces ahead. A blow's swing
@@ -786,6 +866,21 @@ Animation motionAnimation(Block& data, const std::string& name, int frames, Figu
             if (mirror) p.limbs[l].roll = -p.limbs[l].roll;
         }
         if (mirror) p.twist = -p.twist, p.spin = -p.spin;
+        if (swing.fighter) {
+            // A fighter stands with his feet apart, and crouches over bent knees (held, or sunk into
+            // by the last frame), leaning into it, his arms held low ahead while he breathes; his
+            // legs keep their places whichever hand or foot strikes.
+            double low = swing.crouch == FigureCrouch::Held ? 1
+                         : swing.crouch == FigureCrouch::Sink ? (1 - std::cos(std::numbers::pi * std::min(1.0, k / std::max(1.0, frames - 1.0)))) / 2
+                                                                : 0;
+            if (motion == M::Breath || low > 0) fighterLegs(p, low);
+            // His kick is chambered: the knee drawn up bent, the leg snapped straight out ahead,
+            // bent again and lowered.
+            if (motion == M::Kick) p.knees[mirror ? 1 : 0] = 1.8 * hold(t, 0.1, 0.3, 0.75, 0.9) * (1 - hold(t, 0.3, 0.45, 0.6, 0.72));
+            p.lean += CROUCH_LEAN * low;
+            if (motion == M::Breath && low > 0)
+                for (int l = 0; l < 2; l++) p.limbs[l] = {-0.5 * low + 0.04 * std::sin(phase) * (l ? -1 : 1), (l ? -0.12 : 0.12) * low};
+        }
         poses.push_back(p);
     }
     auto baseTurn = [](const Pose& p) { return Quat{0, 0, std::sin(p.spin / 2), std::cos(p.spin / 2)}; };
@@ -805,6 +900,18 @@ Animation motionAnimation(Block& data, const std::string& name, int frames, Figu
         }
     }
     addLimbTracks(a, data, [&](int limb, int k) { return poses[size_t(k)].limbs[limb]; });
+    if (swing.fighter)
+        for (int ankle = 0; ankle < 2; ankle++)
+            for (int l = 0; l < 2; l++) {
+                a.objects.push_back({(ankle ? ANKLES : KNEES)[l].name, bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+                double at3[3] = {0, 0, ankle ? ANKLE_Z - KNEE_Z : -KNEE_THIGH};
+                turnToProfile(at3);
+                for (auto& p : poses) {
+                    Quat q = limbQuat({ankle ? p.ankles[l] : p.knees[l], 0});
+                    if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
+                    for (double f : {at3[0], at3[1], at3[2], q.x, q.y, q.z}) data.f32(f);
+                }
+            }
     // The striking bones on their limbs, at the fists' and feet's middles, less the game's offset
     // (the blow's for the striking one, else the fighter's lead), carried back into the limb's
     // turned frame (and the fighter's size).
@@ -812,16 +919,18 @@ Animation motionAnimation(Block& data, const std::string& name, int frames, Figu
     for (int limb = 0; limb < 4; limb++) {
         bool striking = swing.strike && int(*swing.strike) == limb, arm = limb < 2;
         std::array<double, 2> lead = striking ? std::array<double, 2>{swing.ahead, swing.up}
-                                              : swing.fighterBones ? (*swing.fighterBones)[size_t(limb)] : std::array<double, 2>{0, 0};
-        if (lead[0] == 0 && lead[1] == 0 && !swing.fighterBones) continue;
+                                              : swing.fighter ? swing.fighter->leads[size_t(limb)] : std::array<double, 2>{0, 0};
+        if (lead[0] == 0 && lead[1] == 0 && !swing.fighter) continue;
+        const double scale = swing.fighter ? swing.fighter->scale : FIGHTER_SCALE;
         a.objects.push_back({BONES[limb], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
         for (auto& p : poses) {
             std::array<double, 3> back = {0, 0, 0};
             if (lead[0] != 0 || lead[1] != 0) {
                 Quat chain = baseTurn(p) * (arm ? completed(leanTwist(p.lean, p.twist)) : Quat{}) * limbQuat(p.limbs[limb]);
-                back = turned(conjugate(chain), {lead[0] / FIGHTER_SCALE, 0, lead[1] / FIGHTER_SCALE});
+                if (!arm && swing.fighter) chain = chain * limbQuat({p.knees[limb - 2], 0}) * limbQuat({p.ankles[limb - 2], 0});
+                back = turned(conjugate(chain), {lead[0] / scale, 0, lead[1] / scale});
             }
-            const auto& end = arm ? ARM_END : FOOT_END;
+            const auto& end = arm ? ARM_END : swing.fighter ? FOOT_UNDER_ANKLE : FOOT_END;
             for (double f : {end[0] - back[0], end[1] - back[1], end[2] - back[2], 0.0, 0.0, 0.0}) data.f32(f);
         }
     }
@@ -830,15 +939,16 @@ Animation motionAnimation(Block& data, const std::string& name, int frames, Figu
 
 // The figure, built facing −y and turned to face +x.
 rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaTexture, const std::string& camera,
-                           FigureBody body) {
+                           FigureBody body, bool fighter = false) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
     // The face, mouth and eyes on the front of the head, narrow enough to lie close on its curve,
     // and a see-through cape draped from the shoulders behind: both skinned with the body, so that
     // they move with the head and the back.
-    addBoxes(*d, data, texture, "Body", bodyParts(body), true,
-             {facePlates(HEAD, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}), capeMesh()});
+    const bool brawler = fighter && body == FigureBody::Hero;
+    addBoxes(*d, data, texture, "Body", fighter ? fighterParts(body) : bodyParts(body), true,
+             {facePlates(HEAD, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}), capeMesh(brawler ? 0.06 : 0)});
     Skin& skin = *d->models[0].skin;
     auto place = [](double x, double y, double z) {
         double p[3] = {x, y, z};
@@ -879,10 +989,10 @@ rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture
     return figureFacing(texture, alphaTexture, camera, body);
 }
 
-rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTexture, FigureBody body) {
-    auto d = figureFacing(texture, alphaTexture, "Cam", body);
-    // About two units tall, as the fighters' bodies are.
-    d->models[0].position.sx = d->models[0].position.sy = d->models[0].position.sz = FIGHTER_SCALE;
+rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTexture, FigureBody body, double height) {
+    auto d = figureFacing(texture, alphaTexture, "Cam", body, true);
+    // As tall as the fighter's body.
+    d->models[0].position.sx = d->models[0].position.sy = d->models[0].position.sz = height / FIGURE_TOP;
     Skin& skin = *d->models[0].skin;
     auto jointOf = [&](const char* name) {
         for (size_t i = 0; i < skin.joints.size(); i++)
@@ -890,8 +1000,9 @@ rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTextur
         return -1;
     };
     // (name, parent joint, position from it, once turned: +x ahead, +y the figure's left). The
-    // trunk's and head's bones under Base, Middle and Top; the arms' and legs' under their limb
-    // joints, down the limb to the fist's and the foot's middle, so that they move with them.
+    // trunk's and head's bones under Base, Middle and Top; the arms' and thighs' under their limb
+    // joints, the calves' under the knees and the feet's under the ankles, down to the fist's and
+    // the foot's middle, so that they move with them.
     struct B {
         const char* name;
         const char* parent;
@@ -913,9 +1024,9 @@ rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTextur
         {"Bip001 L Finger1", "Arm01", 0.06, 0, e - 0.06}, {"Bip001 R Finger1", "Arm02", 0.06, 0, e - 0.06},
         {"Bip001 L Finger4", "Arm01", 0.04, 0, e - 0.08}, {"Bip001 R Finger4", "Arm02", 0.04, 0, e - 0.08},
         {"Bip001 L Thigh", "Leg01", 0, 0, -0.15},      {"Bip001 R Thigh", "Leg02", 0, 0, -0.15},
-        {"Bip001 L Calf", "Leg01", 0, 0, -0.5},        {"Bip001 R Calf", "Leg02", 0, 0, -0.5},
-        {"Bip001 L Foot", "Leg01", FOOT_END[0], FOOT_END[1], FOOT_END[2]},
-        {"Bip001 R Foot", "Leg02", FOOT_END[0], FOOT_END[1], FOOT_END[2]},
+        {"Bip001 L Calf", "Knee01", 0, 0, KNEE_THIGH - 0.5},  {"Bip001 R Calf", "Knee02", 0, 0, KNEE_THIGH - 0.5},
+        {"Bip001 L Foot", "Ankle01", FOOT_UNDER_ANKLE[0], FOOT_UNDER_ANKLE[1], FOOT_UNDER_ANKLE[2]},
+        {"Bip001 R Foot", "Ankle02", FOOT_UNDER_ANKLE[0], FOOT_UNDER_ANKLE[1], FOOT_UNDER_ANKLE[2]},
     };
     for (auto& b : bones) {
         SkinJoint j;

@@ -29,8 +29,9 @@ rt::Ref<hxd::fmt::hmd::Data> cylinder(const std::string& texture);
 // The characters' bodies: the hero (a fringe), a youth with a tail of hair, the people (a round
 // hat), a slim one (long hair, a skirt), a broad one (a beard), a mage (a robe to the ankles, a
 // pointed hat), a guard (a helmet with a crest, shoulder plates) and the final boss (a long
-// robe, a high collar, shoulder plates, two horns).
-enum class FigureBody { Hero, Tail, People, Slim, Broad, Robe, Helmet, Boss };
+// robe, a high collar, shoulder plates, two horns); and an old sage (a long beard,
+// a heavy robe over a round belly, wide sleeves).
+enum class FigureBody { Hero, Tail, People, Slim, Broad, Robe, Helmet, Boss, Sage };
 // A character facing +x (the way a 3D sprite at the angle 0 looks): a body of rounded parts
 // (legs with feet, trunk, arms with hands, a head with a nose and its hair and clothes as `body`
 // has them) skinned like the cylinder, the arms on joints "Arm01" and "Arm02" (turning at the
@@ -43,13 +44,17 @@ enum class FigureBody { Hero, Tail, People, Slim, Broad, Robe, Helmet, Boss };
 // `camera` (field of view 40) with its `camera` + ".Target", and an animation "Idle".
 rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture,
                                     const std::string& camera = "Cam", FigureBody body = FigureBody::Hero);
-// A fighter: the figure (facing +x, seen from the side in the match) at FIGHTER_SCALE of its size
-// with the biped bones ("Bip001 Spine" ... "Bip001 R Foot"): the trunk's under the body's joints,
-// the arms' and legs' under the limb joints down to the fists' and feet's middles ("L" on the
-// "01" limbs, the figure's left), so that a blow's bone is where its fist or foot is drawn.
-inline constexpr double FIGHTER_SCALE = 0.65;
+// A fighter: the figure (facing +x, seen from the side in the match) FIGURE_TOP units tall, drawn
+// `height` tall (the fighter's body, FIGHTER_SCALE of the figure by default), with knees (the
+// shins and feet on joints "Knee01" and "Knee02" under the legs), a fighter's build (seen from the
+// side its chest, belly or robe fill the body box the match tests blows against, as far as two
+// fighters pushed together keep apart) and the biped bones ("Bip001 Spine" ... "Bip001 R Foot"):
+// the trunk's under the body's joints, the arms' under the limb joints down to the fists' middles,
+// the legs' under the legs and knees down to the feet's ("L" on the "01" limbs, the figure's
+// left), so that a blow's bone is where its fist or foot is drawn.
+inline constexpr double FIGURE_TOP = 3.0, FIGHTER_SCALE = 0.65;
 rt::Ref<hxd::fmt::hmd::Data> fighter(const std::string& texture, const std::string& alphaTexture,
-                                     FigureBody body = FigureBody::Hero);
+                                     FigureBody body = FigureBody::Hero, double height = FIGURE_TOP * FIGHTER_SCALE);
 // The lake boss: a horned water creature of rounded parts skinned like the figure (so the figure's
 // animations bend it), its body sunk below its origin; with the bones of its volleys ("Bone001",
 // "Bone003"), breath ("Bip001 Xtra01"), wake ("Bip001 Xtra0202" to "Bip001 Xtra0209") and body
@@ -70,15 +75,25 @@ enum class FigureMotion { Breath, Walk, Run, Strike, Punch, Throw, Kick, Hurt, C
 // that bone as much short of the fist's or foot's middle, so that the point tested is the one
 // drawn.
 enum class FigureLimb { LeftHand, RightHand, LeftFoot, RightFoot };
-// A fighter's animation (`fighterBones`) keys all four striking bones, the others short of their
-// fists and feet by their leads (ahead, up; by FigureLimb): a joint that an animation leaves out
-// keeps the pose the one before gave it, and a blow whose animation blends in from the one before
-// tests its bone from the first frame of the blend.
+// A fighter's animation (`fighter`) keys all four striking bones, the others short of their fists
+// and feet by their leads (ahead, up; by FigureLimb, in tiles, carried into the model by its
+// scale): a joint that an animation leaves out keeps the pose the one before gave it, and a blow
+// whose animation blends in from the one before tests its bone from the first frame of the blend.
+// It keys the knees too: standing, the fighter's feet are apart, one ahead; crouched (`crouch`:
+// held through the animation, or sunk into over it) his hips drop low over bent knees, the first
+// leg's knee raised ahead, the other's near the floor, and the motion's arms and trunk play over
+// that.
+struct FighterRig {
+    double scale = FIGHTER_SCALE;
+    std::array<std::array<double, 2>, 4> leads{};
+};
+enum class FigureCrouch { None, Held, Sink };
 struct FigureSwing {
     double from = 0, to = 1;
     std::optional<FigureLimb> strike;
     double ahead = 0, up = 0;
-    std::optional<std::array<std::array<double, 2>, 4>> fighterBones;
+    std::optional<FighterRig> fighter;
+    FigureCrouch crouch = FigureCrouch::None;
 };
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, FigureMotion motion,
                                              const std::vector<std::pair<int, std::string>>& events,

@@ -75,7 +75,7 @@ std::optional<hmdsample::FigureBody> figureBody(const std::string& name) {
     using B = hmdsample::FigureBody;
     const std::pair<const char*, B> bodies[] = {{"hero", B::Hero}, {"tail", B::Tail},     {"people", B::People},
                                                 {"slim", B::Slim}, {"broad", B::Broad},   {"robe", B::Robe},
-                                                {"helmet", B::Helmet}, {"boss", B::Boss}};
+                                                {"helmet", B::Helmet}, {"boss", B::Boss},     {"sage", B::Sage}};
     for (auto& [n, b] : bodies)
         if (name == n) return b;
     return std::nullopt;
@@ -344,10 +344,9 @@ uint32_t colourWord(const Line& line, const std::string& w) {
 }  // namespace models_detail
 
 void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
-    // The folders of the versus fighters' models and their bones' leads: the animations after one
-    // in its folder key the fighter's striking bones.
-    using Leads = std::array<std::array<double, 2>, 4>;
-    std::map<std::string, Leads> fighterFolders;
+    // The folders of the versus fighters' models, their sizes and their bones' leads: the
+    // animations after one in its folder key the fighter's knees and striking bones.
+    std::map<std::string, hmdsample::FighterRig> fighterFolders;
     for (auto& file : sourcesIn(samplesDir / "content/models", ".models")) {
         for (auto& line : readSource(file)) {
             auto w = line.words();
@@ -425,10 +424,11 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             }
             // "figure" and "fighter" lines may end with "tunic=#RRGGBB", "hair=#RRGGBB" and
             // "legs=#RRGGBB" (the character's colours) and "body=NAME" (its build and clothes), a
-            // fighter's with "lead=BONE:AHEAD[:UP]" (a striking bone's lead in its animations).
+            // fighter's with "lead=BONE:AHEAD[:UP]" (a striking bone's lead in its animations) and
+            // "height=TILES" (the height of his body, which the model is drawn at).
             int tunic = 0x3060C0, hair = 0x5A3418, legs = 0x383C50;
             auto body = hmdsample::FigureBody::Hero;
-            Leads leads{};
+            hmdsample::FighterRig rig;
             if (w.size() >= 2 && (w[1] == "figure" || w[1] == "fighter" || w[1] == "ktx"))
                 while (w.size() > 2 && w.back().find('=') != std::string::npos) {
                     std::string o = w.back();
@@ -437,7 +437,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     w.pop_back();
                     if (key == "body") {
                         auto b = models_detail::figureBody(val);
-                        if (!b) line.fail("expected: body=hero|tail|people|slim|broad|robe|helmet|boss, not \"" + o + "\"");
+                        if (!b) line.fail("expected: body=hero|tail|people|slim|broad|robe|helmet|boss|sage, not \"" + o + "\"");
                         body = *b;
                         continue;
                     }
@@ -453,12 +453,18 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                         auto up = parts.size() == 3 ? models_detail::tilesOf(parts[2]) : std::optional<double>(0);
                         if (!limb || !ahead || !up || parts.size() > 3)
                             line.fail("expected: lead=lhand|rhand|lfoot|rfoot:AHEAD[:UP], not \"" + o + "\"");
-                        leads[size_t(*limb)] = {*ahead, *up};
+                        rig.leads[size_t(*limb)] = {*ahead, *up};
+                        continue;
+                    }
+                    if (key == "height" && w[1] == "fighter") {
+                        auto h = models_detail::tilesOf(val);
+                        if (!h || *h < 0.5) line.fail("expected: height=TILES, of 0.5 to 10, not \"" + o + "\"");
+                        rig.scale = *h / hmdsample::FIGURE_TOP;
                         continue;
                     }
                     if ((key != "tunic" && key != "hair" && key != "legs") || val.size() != 7 || val[0] != '#' ||
                         val.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-                        line.fail("expected: tunic=#RRGGBB, hair=#RRGGBB, legs=#RRGGBB, body=NAME or (a fighter's) lead=BONE:AHEAD, not \"" + o + "\"");
+                        line.fail("expected: tunic=#RRGGBB, hair=#RRGGBB, legs=#RRGGBB, body=NAME or (a fighter's) lead=BONE:AHEAD or height=TILES, not \"" + o + "\"");
                     (key == "tunic" ? tunic : key == "hair" ? hair : legs) = int(std::stoul(val.substr(1), nullptr, 16));
                 }
             // A shape's line may end with "grow=K": the model grown about its origin by K (its
@@ -533,8 +539,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (w[1] == "figure" || w[1] == "fighter") {
                 // The character and its textures (the face ones are PNG data under their ".jpg"
                 // names: pictures are told apart by their first bytes).
-                if (w[1] == "fighter") fighterFolders[folder] = leads;
-                auto model = w[1] == "fighter" ? hmdsample::fighter("figure.png", "[ALPHA]cape.png", body)
+                if (w[1] == "fighter") fighterFolders[folder] = rig;
+                auto model = w[1] == "fighter" ? hmdsample::fighter("figure.png", "[ALPHA]cape.png", body, rig.scale * hmdsample::FIGURE_TOP)
                                                : hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam", body);
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
                 writeOutput(outDir, folder + "figure.png", models_detail::pngOf(*hmdsample::figureTexture(tunic, hair, legs)));
@@ -551,7 +557,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, folder + "emblem.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0xE0C040, 0x806020)));
             } else if (w[1] == "anim") {
                 const char* usage = "expected: PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe] [motion=NAME] "
-                                    "[strike=lhand|rhand|lfoot|rfoot] [ahead=TILES] [up=TILES] [span=FROM-TO]";
+                                    "[strike=lhand|rhand|lfoot|rfoot] [ahead=TILES] [up=TILES] [span=FROM-TO] [crouch=held|sink]";
                 if (w.size() < 4) line.fail(usage);
                 // "pose=guard" (a battle stance) or "pose=sheathe" (the sword put away), or
                 // "motion=NAME", in place of the motion the name gives; a versus blow's swing: the
@@ -574,6 +580,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                         named = models_detail::motionNamed(val);
                     } else if (key == "strike" && models_detail::limbNamed(val)) {
                         swing.strike = models_detail::limbNamed(val);
+                    } else if (key == "crouch" && (val == "held" || val == "sink")) {
+                        swing.crouch = val == "held" ? hmdsample::FigureCrouch::Held : hmdsample::FigureCrouch::Sink;
                     } else if (key == "ahead" || key == "up") {
                         (key == "ahead" ? swing.ahead : swing.up) = number(val);
                     } else if (key == "span" && val.find('-', 1) != std::string::npos) {
@@ -585,7 +593,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     }
                 }
                 if ((swing.ahead != 0 || swing.up != 0) && !swing.strike) line.fail("ahead= and up= need the striking limb (strike=)");
-                if (auto f = fighterFolders.find(folder); f != fighterFolders.end()) swing.fighterBones = f->second;
+                if (auto f = fighterFolders.find(folder); f != fighterFolders.end()) swing.fighter = f->second;
+                if (swing.crouch != hmdsample::FigureCrouch::None && !swing.fighter) line.fail("crouch= is a fighter's animation's");
                 std::vector<std::pair<int, std::string>> events;
                 for (size_t i = 4; i < w.size(); i++) {
                     size_t colon = w[i].find(':');
