@@ -643,7 +643,7 @@ void Collector::runEnded() noexcept {
     Clock::time_point t0 = Clock::now();
     try {
         Sweep sweep(from, to, false);
-        sweep.empty();
+        sweep.freeUnheld();
     } catch (...) {  // no room for the sweep: the collections will come to it
     }
     s.stats.collections++;
@@ -728,7 +728,7 @@ void Sweep::each(size_t i, const F& f) {
     eachRef(n.object, n.kind, f);
 }
 
-size_t Sweep::empty() {
+size_t Sweep::freeUnheld() {
     if (nodes_.empty()) return 0;
     for (size_t i = 0; i < nodes_.size(); i++) each(i, [this](rt::Object* c) { reach(c); });
     // What is held from outside is kept, with all it reaches. A count of 0 is an object no handle

@@ -81,8 +81,9 @@ public:
     void dropCell(Cell* c);
     // The cells of this interpreter's functions are dropped (dropCell) rather than held by them.
     void dropCellsOf(const Interp* in) { dropping_ = in; }
-    // Empties what nothing outside holds; the count of containers emptied.
-    size_t empty();
+    // Frees what nothing outside holds (each container emptied, which lets its count free it);
+    // the count of containers emptied.
+    size_t freeUnheld();
 
 private:
     struct Node {

@@ -284,7 +284,7 @@ void Interp::dispose() {
         sweep.dropValue(returnValue);
         for (auto& f : all)
             for (auto& c : f->cells_) sweep.dropCell(c.get());
-        sweep.empty();
+        sweep.freeUnheld();
     }
     variables.clear();
     returnValue = Value();
