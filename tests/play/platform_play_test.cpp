@@ -189,13 +189,22 @@ struct FirstScreen {
 // for the lava pit, taken off a tile and a half, one tile or half a tile before the pikes, clears
 // them; no blow of the pikes (each takes some 60 % of a hero's life),
 // and on to the ladder. (The ledge once reached over the pikes' far cells: a held jump struck its
-// corner and fell onto them.)
+// corner and fell onto them.) Its monsters are all there when he comes: none ends on the pikes by
+// itself (the rat ran onto them within three seconds and died, its coin left on them where no
+// standing hero draws it and a jump passes too high).
 TEST(PlayTestPlatform, TheSewersFirstScreenIsCrossedWithHeldJumps) {
     for (double lead : {1.5, 1.0, 0.5}) {
         SCOPED_TRACE("taking off " + std::to_string(lead) + " tile before the edge");
         Scenario s;
         constexpr int FRAMES = 330;
-        s.screen(1280, 720).atChapter(Step::Sewers).frames(FRAMES).watch("hero", heroWatch);
+        s.screen(1280, 720).atChapter(Step::Sewers).frames(FRAMES).watch("hero", heroWatch).watch("monsters", [] {
+            std::string out;
+            if (Game* g = Game::inst.get())
+                for (auto& e : g->entities)
+                    if (auto* m = dynamic_cast<ent::p::Mob*>(e.get()); m && !m->isRemoved() && m->life > 0)
+                        out += (out.empty() ? "" : " ") + m->kind.name.utf8();
+            return out;
+        });
         auto person = std::make_shared<FirstScreen>();
         person->lead = lead;
         s.watch("pace", [person] { return std::to_string(person->decisions) + " " + std::to_string(person->closest); });
@@ -215,6 +224,18 @@ TEST(PlayTestPlatform, TheSewersFirstScreenIsCrossedWithHeldJumps) {
         }
         EXPECT_LT(worst, 10) << "a pike's blow";
         EXPECT_GT(ladder, 0) << "the ladder's foot not reached: " << hero.back();
+        // Each monster, once on the screen (a spawn point wakes as the view comes near), stays
+        // there until the hero reaches the ladder: he has struck none.
+        auto& monsters = r.watches["monsters"];
+        for (int f = 0; f + 1 < (ladder > 0 ? ladder : FRAMES); f++) {
+            const std::string &now = monsters[size_t(f)], next = " " + monsters[size_t(f + 1)] + " ";
+            for (size_t at = 0; at < now.size();) {
+                size_t end = std::min(now.find(' ', at), now.size());
+                EXPECT_NE(next.find(" " + now.substr(at, end - at) + " "), std::string::npos)
+                    << now.substr(at, end - at) << " gone at frame " << f + 1 << ", the hero at " << hero[size_t(f + 1)];
+                at = end + 1;
+            }
+        }
         int decisions = 0, closest = 0;
         std::sscanf(r.watches["pace"].back().c_str(), "%d %d", &decisions, &closest);
         EXPECT_GE(decisions, 3);

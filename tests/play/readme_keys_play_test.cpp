@@ -326,9 +326,9 @@ std::string heroAt() {
 // README: "a character is spoken to once the hero has walked up against it, facing it". From each
 // side of a character, the hero walks up to it by the arrow, lets it go and presses confirm alone:
 // the talk begins. Deza in the hero's house from the three sides her table leaves; in the magus's
-// hall Rariza from the four sides and the magus from the stage's front, below him; the gem quest's
-// Olaf from where the hero lands, on the tile before him. (From below, once the arrow was let
-// go, confirm did nothing.)
+// hall Rariza from the four sides and the magus from the stage's front, below him. (From below,
+// once the arrow was let go, confirm did nothing.) The gem quest's Olaf, before whom the hero
+// lands, by confirm alone, no arrow pressed.
 TEST(PlayTestReadme, ACharacterIsSpokenToOnceWalkedUpToOnEverySide) {
     const std::vector<Approach> deza = {
         {"Deza", "the left", -1.6, 0, play::HeldKeys::RIGHT, 600},  // the sword and the key handed over
@@ -363,16 +363,12 @@ TEST(PlayTestReadme, ACharacterIsSpokenToOnceWalkedUpToOnEverySide) {
         auto r = play::play(s);
         EXPECT_EQ(talked(r, FIRST, hall), "");
     }
-    // The gem quest's first champion, Olaf, on the tile before which the hero lands: up to him
-    // from there, and confirm.
+    // The gem quest's first champion, Olaf, before whom the hero lands: confirm alone talks.
     {
         constexpr int FIRST = 20;
         Scenario s;
         s.screen(480, 270).atChapter(Step::Vq).frames(FIRST + 150);
         s.watch("talks", talks).watch("hero", heroAt);
-        auto keys = std::make_shared<play::HeldKeys>();
-        s.call(FIRST + HOLD, [keys] { keys->holdDir(play::HeldKeys::UP); });
-        s.call(FIRST + LET_GO, [keys] { keys->holdDir(play::HeldKeys::NONE); });
         s.keyDown(FIRST + CONFIRM, SDLK_g).keyUp(FIRST + CONFIRM + 2, SDLK_g);
         auto r = play::play(s);
         EXPECT_EQ(talked(r, FIRST, {{"Viking01", "where the hero lands", 0, 0, play::HeldKeys::UP}}), "");

@@ -209,21 +209,22 @@ std::string heroByOlaf() {
     return out;
 }
 
-// The player at the gem board: up to Olaf, talks, answers yes; at his turn the sword (the powers)
-// and then one press of Down, each key some frames after the one before.
+// The player at the gem board: confirm where the hero lands (no arrow pressed), the lines read
+// and yes answered; at his turn the sword (the powers) and then one press of Down, each key some
+// frames after the one before.
 struct GemPlayer : play::KeyTaps {
-    int turnAt = -1, wait = 0;
+    int turnAt = -1, wait = 40;  // the first key some time after the arrival
     bool talked = false;
     void step() {
         if (!tick() || --wait > 0) return;
         wait = 10;
         VikingQuest* w = VikingQuest::inst;
         if (!w) {
-            if (openWindow<ui::SelectMenu>() || openWindow<ui::Dialog>() || talked) return tap(SDLK_g);
+            if (openWindow<ui::SelectMenu>() || openWindow<ui::Dialog>()) return tap(SDLK_g);
+            if (talked) return;  // the first confirm opened nothing
             talked = true;
-            // A step up to him, then the action key.
-            tap(SDLK_UP, 12);
-            return;
+            note("confirm");
+            return tap(SDLK_g);
         }
         if (w->lock || w->currPlayer != w->hero) return;
         if (turnAt < 0) turnAt = frame;
@@ -264,8 +265,9 @@ std::string powersWatch() {
 }  // namespace
 
 // The gem quest's village, by keys at 1280 x 720: the hero arrives on the tile before Olaf, the
-// first champion, facing him (he arrived two tiles below him and half a tile aside). A step up,
-// confirm and yes open the board; at his first turn the sword turns to the powers and one press of
+// first champion, facing him (he arrived two tiles below him and half a tile aside), and walks up
+// against him. Confirm alone, no arrow pressed (it did nothing: the hero stood beyond its reach),
+// and yes open the board; at his first turn the sword turns to the powers and one press of
 // Down chooses Deza's, which the board's first turn leaves unpaid: its plate is lit all the same
 // (it kept the look of the powers not chosen, and the press seemed to do nothing), and its
 // description, wrapped on two lines, breaks them with nothing drawn at the break (a square stood

@@ -203,9 +203,9 @@ std::vector<Route> routes() {
         // The pyramid's prophet (43, 47), three tiles east of where the hero lands in the hall.
         {"versus", Step::SF, "walk east to the old man in the middle of the pyramid's hall, three tiles from where the hero lands; stop before him, facing him, and confirm",
          {to("Pyramid", 42.6, 47.9), press("Pyramid", Dir::RIGHT, SDLK_g)}, "versus", 600},
-        // The tournament's first champion, Olaf (7, 7).
-        {"gem quest", Step::Vq, "Olaf, in front of the village's ring: face him, confirm, yes",
-         {to("VikingVillage", 7.5, 8.5, true), press("VikingVillage", Dir::UP, SDLK_g)}, "gems", 600},
+        // The tournament's first champion, Olaf (7, 7): the hero lands against him, facing him.
+        {"gem quest", Step::Vq, "Olaf, before whom the hero lands by the village's ring: confirm, yes",
+         {press("VikingVillage", Dir::NONE, SDLK_g)}, "gems", 600},
         // The demons' land: the middle of its first field.
         {"tactics", Step::Demonia, "the battle starts where the hero stands in it", {to("Demonia0", 8.5, 6.5, true)}, "tactics", 600},
     };

@@ -58,6 +58,20 @@ function champion(who, n) {
 		who.talk("Ha! Try again.");
 }
 
+// Landed at the start, a tile below Olaf: the action key reaches only what stands against the
+// hero, so he walks up to him first. Met later by a hero who came another way, the tile does nothing.
+var landed = false;
+
+function init() {
+	var a = getAnchor("start");
+	landed = abs(hero.x - (a.x + 0.5)) < 0.05 && abs(hero.y - (a.y + 0.9)) < 0.05;
+}
+
+function on_arrival() {
+	if( landed )
+		hero.moveTo(hero.x, getAnchor("start").y + 0.5);
+}
+
 function act_viking0() {
 	if( getFlag("tournaStart") == null )
 		enter(this);
