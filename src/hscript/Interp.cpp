@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -153,9 +154,8 @@ String countText(size_t n) { return String(std::to_string(n)); }
 // A script function of interpreter `in`, or null.
 [[gnu::always_inline]] inline ScriptFunction* scriptFunctionOf(const Value& f, const Interp* in) {
     if (f.type() != Type::Function) return nullptr;
-    rt::Object* fo = f.object();
-    auto* sf = typeid(*fo) == typeid(ScriptFunction) ? static_cast<ScriptFunction*>(fo) : nullptr;
-    return sf && sf->owner() == in ? sf : nullptr;
+    auto* fo = static_cast<rt::Function*>(f.object());
+    return fo->scriptOwner() == in ? static_cast<ScriptFunction*>(fo) : nullptr;
 }
 
 }  // namespace
@@ -164,8 +164,22 @@ Value evalGeneric(Interp& in, const Expr& e) { return in.exprSlow(e); }
 
 // ---- script functions ----
 
+namespace {
+
+// The body of a function defined without one: running it fails as a null access does. Made as
+// the program starts, so that it counts among no script's objects.
+Value noBody(Interp&, const Expr&) { rt::throwNullAccess(); }
+struct MissingBody : Expr {
+    MissingBody() { eval = noBody; }
+};
+const MissingBody missingBody;
+
+}  // namespace
+
 ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn)
     : interp_(interp), fn_(std::move(fn)), body_(fn_->e1.get()), info_(fn_->fn.get()) {
+    if (!body_) body_ = &missingBody;
+    scriptOwner_ = interp;
     // A body of one statement runs that statement, with the line its block would set.
     if (const Expr* one = Interp::oneStatement(body_)) {
         body_ = one;
@@ -531,8 +545,13 @@ Value Interp::execute(const ExprRef& e) {
     ExprRef root = t.root;  // a nested run may drop the cache entry
     RunScope run(*this);
     findStackFloor();
-    FrameRestore frame{*this, base_, top_, closure_, depth, 0};
-    depth = 0;
+    FrameRestore frame{*this, base_, top_, closure_, 0};
+    struct NestingRestore {
+        int32_t& at;
+        int32_t was;
+        ~NestingRestore() { at = was; }
+    } runNesting{runNesting_, runNesting_};
+    runNesting_ = nesting_;
     stop_ = Stop::None;
     line_ = e->line;
     pushFrame(t.frameSize);
@@ -931,8 +950,14 @@ struct Interp::Exec {
         const ExprRef* args = e.list.data();
         for (size_t i = 0; i < n; i++) {
             const Expr& arg = *args[i].get();
-            if (worksOut(arg)) {
-                Num r = arg.num(in, arg);  // runs no script: the stack stays put
+            // A place and a numeric node run no script: the stack stays put.
+            if (arg.place) {
+                if (const Value* p = arg.place(in, arg)) [[likely]] {
+                    putInNull(in.stack_[at + i], *p);
+                    continue;
+                }
+            } else if (worksOut(arg)) {
+                Num r = arg.num(in, arg);
                 if (!r.none()) {
                     in.stack_[at + i] = r.value();
                     continue;
@@ -944,6 +969,9 @@ struct Interp::Exec {
         }
         return true;
     }
+
+    // Copies v into a slot that holds null (past the top of the stack, say).
+    [[gnu::always_inline]] static void putInNull(Value& slot, const Value& v) { new (&slot) Value(v); }
 
     // A call, not in tail position, of a global (Global) or of a variable in place: a script
     // function of this interpreter runs on the arguments where they were evaluated, without the
@@ -974,6 +1002,10 @@ struct Interp::Exec {
         ArgArea area{in, at};
         if (!pushArgs(in, e, at)) return Value();
         const Expr& callee = *e.e1.get();
+        if (const Value* p = placeOf(in, callee)) {
+            area.armed = false;
+            return callFound(in, *p, at, n, callee);
+        }
         Value f = in.expr(callee);
         if (in.stop_ != Stop::None) return Value();
         area.armed = false;
@@ -1013,7 +1045,7 @@ struct Interp::Exec {
     // The object of a method call: where its variable holds it, or evaluated into `held`; null
     // when a signal is pending.
     [[gnu::always_inline]] static const Value* objectOf(Interp& in, const Expr& oe, Value& held) {
-        if (inPlace(oe)) return &in.varRef(oe);
+        if (const Value* p = placeOf(in, oe)) return p;
         held = in.expr(oe);
         return in.stop_ != Stop::None ? nullptr : &held;
     }
@@ -1064,6 +1096,7 @@ struct Interp::Exec {
             if (o.type() == Type::StringMap && k.isString()) [[likely]] return lookup(e, o, k);
             return callMethod<Tail>(in, e);
         }
+        if (const Value* v = placeOf(in, e)) return *v;  // a string map's get, map and key in places
         in.checkStack();
         Value k = in.expr(arg);
         if (in.stop_ != Stop::None) return Value();
@@ -1253,9 +1286,22 @@ struct Interp::Exec {
         }
     }
 
-    // local = value
+    // local = value; a value in a place is copied from there.
     template <bool Used>
     static Value setLocal(Interp& in, const Expr& e) {
+        const Expr& x = *e.e2.get();
+        if (x.place) {
+            if (const Value* p = placeOfPlace(in, x)) [[likely]] {
+                Value& to = in.slot(e.e1->slot);
+                to = *p;  // (what p is in may go with the old value: the copy is taken first)
+                if constexpr (Used) return to;
+                else return Value();
+            }
+        }
+        return setLocalSlow<Used>(in, e);
+    }
+    template <bool Used>
+    [[gnu::noinline]] static Value setLocalSlow(Interp& in, const Expr& e) {
         return storeLocal<Used>(in, e, in.expr(*e.e2.get()));
     }
 
@@ -1372,14 +1418,96 @@ struct Interp::Exec {
     [[gnu::always_inline]] static Value* hintedField(const Value& o, const Expr& e) {
         if (o.type() != Type::Anon) return nullptr;
         rt::Object* p = o.object();
-        if (typeid(*p) != typeid(rt::Anon)) return nullptr;
+        // (The type's record by its address: one that compared otherwise only takes the slower way.)
+        if (&typeid(*p) != &typeid(rt::Anon)) return nullptr;
         auto* a = static_cast<rt::Anon*>(p);
         if (a->hasAccessorFields()) return nullptr;
         auto& f = a->fields();
-        size_t h = e.fieldHint;
-        // (A null name's text is no field's.)
-        if (h < f.size() && f[h].first.sameBuffer(e.name)) return const_cast<Value*>(&f[h].second);
+        auto* at = f.data() + e.fieldHint;
+        // (Compared with the end, not by the count, which takes a division. A null name's text is
+        // no field's.)
+        if (at < std::to_address(f.end()) && at->first.sameBuffer(e.name)) return const_cast<Value*>(&at->second);
         return nullptr;
+    }
+
+    // ---- place nodes (Expr::place) ----
+
+    static const Value* placeConst(Interp&, const Expr& e) { return &e.value; }
+    static const Value* placeLocal(Interp& in, const Expr& e) { return &in.slot(e.slot); }
+    static const Value* placeVar(Interp& in, const Expr& e) { return &in.varRef(e); }  // a cell or a captured one
+    static const Value* placeGlobal(Interp& in, const Expr& e) { return in.globalAt(e); }
+
+    // Where x's value is when x is a place node that finds it; null otherwise.
+    [[gnu::always_inline]] static const Value* placeOf(Interp& in, const Expr& x) {
+        if (x.place == placeLocal) return &in.slot(x.slot);  // the commonest, without the call
+        return x.place ? x.place(in, x) : nullptr;
+    }
+    // The same for a node known to be a place node.
+    [[gnu::always_inline]] static const Value* placeOfPlace(Interp& in, const Expr& x) {
+        if (x.place == placeLocal) return &in.slot(x.slot);
+        return x.place(in, x);
+    }
+
+    // A field of a plain anonymous object that a place holds.
+    static const Value* placeField(Interp& in, const Expr& e) {
+        const Value* o = placeOfPlace(in, *e.e1.get());
+        if (!o) return nullptr;
+        if (Value* v = hintedField(*o, e)) [[likely]] return v;
+        return unhintedField(*o, e);
+    }
+
+    // m.get(k) of a string map and a string key that places hold: the entry, or a null when the
+    // map has no such key.
+    static const Value* placeLookup(Interp& in, const Expr& e) {
+        const Value* k = placeOfPlace(in, *e.list[0].get());
+        if (!k || !k->isString()) return nullptr;
+        const Value* m = placeOfPlace(in, *e.e1->e1.get());
+        if (!m || m->type() != Type::StringMap) return nullptr;
+        const Value* v = static_cast<rt::StringMap*>(m->object())->map.at(k->asString());
+        return v ? v : &none();
+    }
+
+    // a[i] of an array that a place holds at a numeric index within it (the index is read
+    // first, as the generic way reads it).
+    template <int B>
+    static const Value* placeIndex(Interp& in, const Expr& e) {
+        int32_t i;
+        if (!indexOperand<B>(in, *e.e2.get(), i)) return nullptr;
+        const Value* a = placeOfPlace(in, *e.e1.get());
+        if (!a || a->type() != Type::Array) return nullptr;
+        auto& items = static_cast<rt::Array*>(a->object())->items;
+        return size_t(uint32_t(i)) < items.size() ? &items[size_t(uint32_t(i))] : nullptr;
+    }
+
+    static const Value& none() {
+        static const Value v;
+        return v;
+    }
+
+    // The place handler of a node, or null when it is no place node.
+    static const Value* (*choosePlace(const Expr& e))(Interp&, const Expr&) {
+        switch (e.kind) {
+            case ExprKind::EConst: return placeConst;
+            case ExprKind::EIdent:
+                if (e.access == VarAccess::Local) return placeLocal;
+                if (e.access == VarAccess::Global) return placeGlobal;
+                return inPlace(e) ? placeVar : nullptr;
+            case ExprKind::EField:
+                // (The length of an array or a string is worked out, not found.)
+                return e.op != kLengthField && e.e1->place ? placeField : nullptr;
+            case ExprKind::ECall:
+                if (e.op == kGet && e.list.size() == 1 && e.e1->kind == ExprKind::EField && e.e1->e1->place &&
+                    e.list[0]->place)
+                    return placeLookup;
+                return nullptr;
+            case ExprKind::EArray: {
+                static constexpr const Value* (*table[4])(Interp&, const Expr&) = {placeIndex<0>, placeIndex<1>,
+                                                                                  placeIndex<2>, placeIndex<3>};
+                int b = numShape(*e.e2);
+                return e.e1->place && b >= 0 ? table[b] : nullptr;
+            }
+            default: return nullptr;
+        }
     }
 
     // object.field, the object in a variable in place (InPlace) or any expression.
@@ -2019,7 +2147,12 @@ struct Interp::Exec {
             in.slot(e.slot) = Value();
             return Value();
         }
-        if (worksOut(*init)) {
+        if (init->place) {
+            if (const Value* p = placeOfPlace(in, *init)) [[likely]] {
+                in.slot(e.slot) = *p;
+                return Value();
+            }
+        } else if (worksOut(*init)) {
             Num r = init->num(in, *init);
             if (!r.none()) {
                 in.slot(e.slot) = r.value();
@@ -2410,6 +2543,7 @@ void Interp::link(Expr& e, bool used) {
     if (e.kind == ExprKind::EObject) e.op = Exec::literalKind(e);
     if (e.kind == ExprKind::EField && eqAscii(e.name, "length")) e.op = Exec::kLengthField;
     e.num = Exec::chooseNum(e);
+    e.place = Exec::choosePlace(e);
     e.eval = Exec::choose(e, used);
     if (Exec::Fn f = Exec::chooseNumeric(e, used, e.eval)) e.eval = f;
 }
@@ -2623,28 +2757,28 @@ Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
 Value Interp::callAt(ScriptFunction& f, size_t at, size_t n) { return runCall(f, at, n); }
 
 [[gnu::always_inline]] inline Value Interp::runCall(ScriptFunction& f, size_t at, size_t n) {
-    // Frames, depth and the running closure are put back however the call ends, so that a failure
+    // Frames and the running closure are put back however the call ends, so that a failure
     // caught by the game leaves the interpreter as it was before the call. The line is put back
     // only on a normal return, so that a failure still tells where it happened.
-    FrameRestore frame{*this, base_, at, closure_, depth, 1};
+    FrameRestore frame{*this, base_, at, closure_, 1};
     int32_t callerLine = line_;
-    if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
+    if (++nesting_ > maxDepth) [[unlikely]] rt::throwError("Stack overflow");
     step();
-    depth++;
     enterFrame(f, at, n);
     closure_ = &f;
-    if (!f.body_) rt::throwNullAccess();
     if (f.bodyLine_) line_ = f.bodyLine_;
     Value r = expr(*f.body_);
-    if (stop_ == Stop::Return) {
-        stop_ = Stop::None;
-        r = std::move(returnValue);
-    } else if (stop_ != Stop::None) {
-        r = takeReturn();
-    }
-    if (tailCall_) [[unlikely]] r = runChain(at, frame.base);
+    if (stop_ != Stop::None || tailCall_) [[unlikely]] r = endCall(r, at, frame.base);
     line_ = callerLine;
     return r;
+}
+
+// The end of a call whose body left a signal (a return's value, a break or continue outside a
+// loop) or a call in tail position to run on its frame: the call's value.
+Value Interp::endCall(Value& r, size_t at, size_t callerBase) {
+    Value v = stop_ == Stop::None ? std::move(r) : takeReturn();
+    if (tailCall_) return runChain(at, callerBase);
+    return v;
 }
 
 // Calls in tail position replace the frame and loop here: a chain of them uses one native frame.
@@ -2666,7 +2800,6 @@ Value Interp::runChain(size_t at, size_t callerBase) {
         top_ = at + n;
         enterFrame(*f, at, n);
         closure_ = f;
-        if (!f->body_) rt::throwNullAccess();
         if (f->bodyLine_) line_ = f->bodyLine_;
         Value r = expr(*f->body_);
         if (stop_ != Stop::None) r = takeReturn();
@@ -2685,8 +2818,8 @@ Value Interp::evalFunction(const Expr& e) {
         Cell* cell = c.outer ? closure_->cells_[size_t(c.index)].get() : &cellAt(c.index);
         f->cells_.push_back(rt::Ref<Cell>(cell));
         if (cell->v.type() == rt::Type::Function)
-            if (auto* held = dynamic_cast<ScriptFunction*>(cell->v.object()); held && held->nesting_ >= nesting)
-                nesting = held->nesting_ + 1;
+            if (auto* fv = static_cast<rt::Function*>(cell->v.object()); fv->scriptOwner())
+                if (auto* held = static_cast<ScriptFunction*>(fv); held->nesting_ >= nesting) nesting = held->nesting_ + 1;
     }
     // Recursion in continuation style nests continuations, not native calls (each one holds the
     // caller's): the chain is bounded as native nesting is, before it takes seconds and gigabytes.
