@@ -170,6 +170,7 @@ public:
     // Null for other nodes.
     const rt::Value* (*place)(Interp&, const Expr&) = nullptr;
     uint8_t numDepth = 0;  // height of a numeric node's tree of numeric nodes
+    uint8_t placeDepth = 0;  // height of a place node's tree of place nodes
     rt::Value value;       // EConst: an Int, a Float or a String
     rt::String name;
     ExprRef e1, e2, e3;

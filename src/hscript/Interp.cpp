@@ -1484,8 +1484,14 @@ struct Interp::Exec {
         return v;
     }
 
-    // The place handler of a node, or null when it is no place node.
-    static const Value* (*choosePlace(const Expr& e))(Interp&, const Expr&) {
+    // The place handler of a node, or null when it is no place node. Place nodes nest as deep as
+    // numeric ones may (kMaxNumDepth).
+    static const Value* (*choosePlace(Expr& e))(Interp&, const Expr&) {
+        int depth = 0;
+        for (const Expr* x : {e.e1.get(), e.e2.get(), e.list.empty() ? nullptr : e.list[0].get()})
+            if (x && x->place) depth = std::max(depth, int(x->placeDepth));
+        if (depth + 1 > kMaxNumDepth) return nullptr;
+        e.placeDepth = uint8_t(depth + 1);
         switch (e.kind) {
             case ExprKind::EConst: return placeConst;
             case ExprKind::EIdent:
@@ -1782,8 +1788,32 @@ struct Interp::Exec {
     template <int Op, int A, int B>
     static Num numBinop(Interp& in, const Expr& e) {
         Num a = numOperand<A>(in, *e.e1.get());
-        if (a.none()) return a;
-        return numArith<Op>(a, numOperand<B>(in, *e.e2.get()));
+        if constexpr (Op == 11 || Op == 12) {
+            Num r = a.none() ? a : numArith<Op>(a, numOperand<B>(in, *e.e2.get()));
+            if (r.none()) [[unlikely]] return equalsInPlace<Op, A, B>(in, e);  // strings, null, objects
+            return r;
+        } else {
+            if (a.none()) return a;
+            return numArith<Op>(a, numOperand<B>(in, *e.e2.get()));
+        }
+    }
+
+    // == or != of two operands that are not both numbers, read where they are (constants, frame
+    // slots, fields in place): told in place where that is quick, nothing for the rest.
+    template <int Op, int A, int B>
+    [[gnu::noinline]] static Num equalsInPlace(Interp& in, const Expr& e) {
+        const Value* a = operandPlace<A>(in, *e.e1.get());
+        if (!a) return Num{};
+        const Value* b = operandPlace<B>(in, *e.e2.get());
+        if (!b) return Num{};
+        return placesCompared<Op>(*a, *b);
+    }
+
+    template <int Shape>
+    [[gnu::always_inline]] static const Value* operandPlace(Interp& in, const Expr& x) {
+        if constexpr (Shape == kNumConst) return &x.value;
+        else if constexpr (Shape == kNumSlot) return &in.slot(x.slot);
+        else return x.place ? placeOfPlace(in, x) : nullptr;  // a field in place (not a length); no numeric node
     }
 
     template <int Shape>
@@ -1831,6 +1861,34 @@ struct Interp::Exec {
     // A cell variable or a captured one as a numeric operand (a frame slot is read as such).
     static Num numVar(Interp& in, const Expr& x) { return Num::of(in.cellRef(x)); }
 
+    // Any other place node as a numeric operand (a global, a field of a field, a map's entry).
+    static Num numPlace(Interp& in, const Expr& x) {
+        const Value* v = x.place(in, x);
+        return v ? Num::of(*v) : Num{};
+    }
+
+    // A comparison Op (11 to 16) of two place nodes that are not both numeric operands (a
+    // variable and a constant string, a field and a global): equality told in place where it is
+    // quick (quickEquals), numbers compared; nothing for the rest.
+    template <int Op>
+    static Num numPlaceCompare(Interp& in, const Expr& e) {
+        const Value* a = placeOfPlace(in, *e.e1.get());
+        if (!a) return Num{};
+        const Value* b = placeOfPlace(in, *e.e2.get());
+        if (!b) return Num{};
+        return placesCompared<Op>(*a, *b);
+    }
+
+    template <int Op>
+    [[gnu::always_inline]] static Num placesCompared(const Value& a, const Value& b) {
+        if constexpr (Op == 11 || Op == 12) {
+            int same = quickEquals(a, b);
+            if (same >= 0) return Num::ofBool((same == 1) == (Op == 11));
+        }
+        if (a.isNumber() && b.isNumber()) return numArith<Op>(Num::of(a), Num::of(b));
+        return Num{};
+    }
+
     // An element of an array in place at a numeric index, as a numeric operand.
     template <int B>
     static Num numIndex(Interp& in, const Expr& e) {
@@ -1862,6 +1920,11 @@ struct Interp::Exec {
         int depth = 0;
         NumFn f = nullptr;
         if (e.kind == ExprKind::EIdent && (e.access == VarAccess::LocalCell || e.access == VarAccess::Captured)) return numVar;
+        if (e.place && e.kind != ExprKind::EConst && !(e.kind == ExprKind::EIdent && e.access == VarAccess::Local) &&
+            !(e.kind == ExprKind::EField && inPlace(*e.e1)) && !(e.kind == ExprKind::EArray && inPlace(*e.e1))) {
+            e.numDepth = 1;  // (what its place reads has a place of its own, worked out there)
+            return numPlace;
+        }
         if (e.kind == ExprKind::EArray && inPlace(*e.e1)) {
             static constexpr NumFn indexes[4] = {numIndex<0>, numIndex<1>, numIndex<2>, numIndex<3>};
             int b = numShape(*e.e2);
@@ -1871,6 +1934,12 @@ struct Interp::Exec {
         }
         if (e.kind == ExprKind::EBinop && e.stdOp && e.op >= 0 && (e.op <= 16 || e.op == 17 || e.op == 18)) {
             int a = numShape(*e.e1), b = numShape(*e.e2);
+            if ((a < 0 || b < 0) && e.op >= 11 && e.op <= 16 && e.e1->place && e.e2->place) {
+                static constexpr NumFn compares[6] = {numPlaceCompare<11>, numPlaceCompare<12>, numPlaceCompare<13>,
+                                                      numPlaceCompare<14>, numPlaceCompare<15>, numPlaceCompare<16>};
+                e.numDepth = 1;
+                return compares[e.op - 11];
+            }
             if (a < 0 || b < 0) return nullptr;
             depth = 1 + std::max(numDepthOf(*e.e1), numDepthOf(*e.e2));
             f = e.op <= 16 ? binops[size_t(e.op)][size_t(a * 4 + b)] : logic[size_t(e.op - 17)][size_t(a * 4 + b)];
@@ -2165,18 +2234,46 @@ struct Interp::Exec {
         return Value();
     }
 
-    // "||" (Or) and "&&" of the standard table, called directly.
+    // "||" (Or) and "&&" of the standard table, called directly: the right operand only when the
+    // left one does not decide, the truth of the one that decides.
     template <bool Or>
     static Value logic(Interp& in, const Expr& e) {
         in.checkStack();
-        return Or ? opOr(in, *e.e1.get(), *e.e2.get()) : opAnd(in, *e.e1.get(), *e.e2.get());
+        bool a = truthOf(in, *e.e1.get());
+        if (in.stop_ != Stop::None) return Value();
+        if (a == Or) return Value(Or);
+        bool b = truthOf(in, *e.e2.get());
+        if (in.stop_ != Stop::None) return Value();
+        return Value(b);
     }
 
     static Value notOp(Interp& in, const Expr& e) {
         in.checkStack();
-        Value v = in.expr(*e.e1.get());
+        bool t = truthOf(in, *e.e1.get());
         if (in.stop_ != Stop::None) return Value();
-        return Value(!v.isTrue());
+        return Value(!t);
+    }
+
+    // Whether a condition holds (only the boolean true does): a numeric node worked out as such,
+    // the logic operators and "!" of such conditions without the values between, anything else
+    // evaluated. The caller looks for a pending signal, with which the answer means nothing.
+    static bool truthOf(Interp& in, const Expr& c) {
+        if (c.num) {
+            Num r = c.num(in, c);
+            if (!r.none()) [[likely]] return r.isTrue();
+        }
+        if (c.eval == logic<false> || c.eval == logic<true>) {
+            in.checkStack();
+            bool Or = c.eval == logic<true>;
+            bool a = truthOf(in, *c.e1.get());
+            if (in.stop_ != Stop::None || a == Or) return a;
+            return truthOf(in, *c.e2.get());
+        }
+        if (c.eval == notOp) {
+            in.checkStack();
+            return !truthOf(in, *c.e1.get());
+        }
+        return in.expr(c).isTrue();
     }
 
     // The element index a numeric operand gives (read in place for a constant or a frame slot),
@@ -2542,17 +2639,17 @@ void Interp::link(Expr& e, bool used) {
     if (e.kind == ExprKind::ECall && e.e1->kind == ExprKind::EField) e.op = Exec::kindMethodOf(e.e1->name);
     if (e.kind == ExprKind::EObject) e.op = Exec::literalKind(e);
     if (e.kind == ExprKind::EField && eqAscii(e.name, "length")) e.op = Exec::kLengthField;
-    e.num = Exec::chooseNum(e);
     e.place = Exec::choosePlace(e);
+    e.num = Exec::chooseNum(e);
     e.eval = Exec::choose(e, used);
     if (Exec::Fn f = Exec::chooseNumeric(e, used, e.eval)) e.eval = f;
 }
 
 [[gnu::always_inline]] inline Value Interp::evalIf(const Expr& e) {
     checkStack();
-    Value c = expr(*e.e1.get());
+    bool c = Exec::truthOf(*this, *e.e1.get());
     if (stopped()) return Value();
-    if (c.isTrue()) return expr(*e.e2.get());
+    if (c) return expr(*e.e2.get());
     if (e.elseLine) line_ = e.elseLine;
     return e.e3 ? expr(*e.e3.get()) : Value();
 }
@@ -2856,8 +2953,8 @@ bool Interp::loopSignal() {
 Value Interp::evalWhile(const Expr& e, bool doWhile) {
     for (bool first = true;; first = false) {
         if (!doWhile || !first) {
-            Value c = expr(*e.e1.get());
-            if (stopped() || !c.isTrue()) break;
+            bool c = Exec::truthOf(*this, *e.e1.get());
+            if (stopped() || !c) break;
         }
         step();
         expr(*e.e2.get());
