@@ -51,25 +51,6 @@ void String::freeRep(Rep* r) noexcept {
     --liveReps_;
 }
 
-String& String::operator=(const String& o) noexcept {
-    if (rep_ != o.rep_) {
-        Rep* old = rep_;
-        rep_ = o.rep_;
-        retain();
-        String tmp(old);  // releases the previous buffer
-    }
-    return *this;
-}
-
-String& String::operator=(String&& o) noexcept {
-    if (this != &o) {
-        release();
-        rep_ = o.rep_;
-        o.rep_ = nullptr;
-    }
-    return *this;
-}
-
 String String::fromUnits(const char16_t* units, size_t count) {
     if (count == 0) {
         Rep* e = emptyRep();
