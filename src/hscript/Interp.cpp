@@ -910,11 +910,8 @@ struct Num {
     int32_t i() const { return int32_t(uint32_t(bits)); }
     double f() const { return std::bit_cast<double>(bits); }
     double toDouble() const { return kind == Type::Int ? double(i()) : f(); }
-    Value value() const {
-        if (kind == Type::Int) return Value(i());
-        if (kind == Type::Float) return Value(f());
-        return Value(isTrue());
-    }
+    // (A number's bits are its value's, a boolean's too.)
+    Value value() const { return Value::plain(kind, bits); }
 };
 
 struct Interp::Exec {
@@ -959,7 +956,7 @@ struct Interp::Exec {
             } else if (worksOut(arg)) {
                 Num r = arg.num(in, arg);
                 if (!r.none()) {
-                    in.stack_[at + i] = r.value();
+                    new (&in.stack_[at + i]) Value(r.value());  // over a null
                     continue;
                 }
             }

@@ -333,7 +333,7 @@ private:
     [[gnu::always_inline]] void dropTo(size_t at) {
         rt::Value* s = stack_.data();
         size_t t = top_;
-        while (t > at) s[--t].clear();
+        while (t > at) s[--t].clearInline();
         top_ = t;
     }
     // Puts back the frames, the running closure and the call nesting however a run or a call

@@ -257,7 +257,13 @@ String& String::append(const String& o) {
 
 bool String::sameUnits(const String& o) const noexcept {
     if (rep_->hash && o.rep_->hash && rep_->hash != o.rep_->hash) return false;
-    return std::memcmp(rep_->data, o.rep_->data, size_t(rep_->length) * 2) == 0;
+    int32_t n = rep_->length;
+    if (n <= 8) {  // the commonest (names, states, tags): unit by unit, without the library's call
+        for (int32_t i = 0; i < n; i++)
+            if (rep_->data[i] != o.rep_->data[i]) return false;
+        return true;
+    }
+    return std::memcmp(rep_->data, o.rep_->data, size_t(n) * 2) == 0;
 }
 
 int String::compare(const String& o) const noexcept {
