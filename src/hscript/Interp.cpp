@@ -1290,7 +1290,7 @@ struct Interp::Exec {
         if (x.place) {
             if (const Value* p = placeOfPlace(in, x)) [[likely]] {
                 Value& to = in.slot(e.e1->slot);
-                to = *p;  // (what p is in may go with the old value: the copy is taken first)
+                to.assignInline(*p);  // (what p is in may go with the old value: the copy is taken first)
                 if constexpr (Used) return to;
                 else return Value();
             }
@@ -1782,35 +1782,32 @@ struct Interp::Exec {
         }
     }
 
+    // == and != compare the operands where they are (constants, frame slots, fields in place and
+    // other places), which may hold strings, null or objects as well as numbers; a length and a
+    // numeric node of their own are worked out as numbers.
     template <int Op, int A, int B>
     static Num numBinop(Interp& in, const Expr& e) {
-        Num a = numOperand<A>(in, *e.e1.get());
+        const Expr& x = *e.e1.get();
+        const Expr& y = *e.e2.get();
         if constexpr (Op == 11 || Op == 12) {
-            Num r = a.none() ? a : numArith<Op>(a, numOperand<B>(in, *e.e2.get()));
-            if (r.none()) [[unlikely]] return equalsInPlace<Op, A, B>(in, e);  // strings, null, objects
-            return r;
-        } else {
-            if (a.none()) return a;
-            return numArith<Op>(a, numOperand<B>(in, *e.e2.get()));
+            if (const Value* a = operandPlace<A>(in, x))
+                if (const Value* b = operandPlace<B>(in, y)) return placesCompared<Op>(*a, *b);
         }
-    }
-
-    // == or != of two operands that are not both numbers, read where they are (constants, frame
-    // slots, fields in place): told in place where that is quick, nothing for the rest.
-    template <int Op, int A, int B>
-    [[gnu::noinline]] static Num equalsInPlace(Interp& in, const Expr& e) {
-        const Value* a = operandPlace<A>(in, *e.e1.get());
-        if (!a) return Num{};
-        const Value* b = operandPlace<B>(in, *e.e2.get());
-        if (!b) return Num{};
-        return placesCompared<Op>(*a, *b);
+        Num a = numOperand<A>(in, x);
+        if (a.none()) return a;
+        return numArith<Op>(a, numOperand<B>(in, y));
     }
 
     template <int Shape>
     [[gnu::always_inline]] static const Value* operandPlace(Interp& in, const Expr& x) {
         if constexpr (Shape == kNumConst) return &x.value;
         else if constexpr (Shape == kNumSlot) return &in.slot(x.slot);
-        else return x.place ? placeOfPlace(in, x) : nullptr;  // a field in place (not a length); no numeric node
+        else if constexpr (Shape == kNumField) {
+            if (Value* v = hintedField(in.varRef(*x.e1.get()), x)) [[likely]] return v;
+            return x.place ? x.place(in, x) : nullptr;  // (a length has none)
+        } else {
+            return x.place ? x.place(in, x) : nullptr;  // (an operator has none)
+        }
     }
 
     template <int Shape>
@@ -1878,6 +1875,7 @@ struct Interp::Exec {
 
     template <int Op>
     [[gnu::always_inline]] static Num placesCompared(const Value& a, const Value& b) {
+        if (a.isInt() && b.isInt()) return numInts<Op>(a.asInt(), b.asInt());
         if constexpr (Op == 11 || Op == 12) {
             int same = quickEquals(a, b);
             if (same >= 0) return Num::ofBool((same == 1) == (Op == 11));
@@ -2215,7 +2213,7 @@ struct Interp::Exec {
         }
         if (init->place) {
             if (const Value* p = placeOfPlace(in, *init)) [[likely]] {
-                in.slot(e.slot) = *p;
+                in.slot(e.slot).assignInline(*p);
                 return Value();
             }
         } else if (worksOut(*init)) {

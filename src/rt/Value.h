@@ -76,6 +76,12 @@ public:
         }
         return assignSlow(o);
     }
+    // The same with a string over a string in line too, for the few places that copy strings
+    // by the million (a variable given a field's or a map's text).
+    void assignInline(const Value& o) noexcept {
+        if (type_ == Type::String && o.type_ == Type::String) u_.s = o.u_.s;
+        else *this = o;
+    }
     Value& operator=(Value&& o) noexcept {
         if (type_ < Type::String && o.type_ != Type::String && this != &o) {
             type_ = o.type_;
