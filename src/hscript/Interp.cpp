@@ -949,7 +949,7 @@ struct Interp::Exec {
             const Expr& arg = *args[i].get();
             // A place and a numeric node run no script: the stack stays put.
             if (arg.place) {
-                if (const Value* p = arg.place(in, arg)) [[likely]] {
+                if (const Value* p = placeOfPlace(in, arg)) [[likely]] {
                     putInNull(in.stack_[at + i], *p);
                     continue;
                 }
@@ -1445,6 +1445,13 @@ struct Interp::Exec {
         return x.place(in, x);
     }
 
+    // A field of a plain anonymous object in a frame slot.
+    static const Value* placeFieldOfLocal(Interp& in, const Expr& e) {
+        const Value& o = in.slot(e.e1->slot);
+        if (Value* v = hintedField(o, e)) [[likely]] return v;
+        return unhintedField(o, e);
+    }
+
     // A field of a plain anonymous object that a place holds.
     static const Value* placeField(Interp& in, const Expr& e) {
         const Value* o = placeOfPlace(in, *e.e1.get());
@@ -1497,7 +1504,8 @@ struct Interp::Exec {
                 return inPlace(e) ? placeVar : nullptr;
             case ExprKind::EField:
                 // (The length of an array or a string is worked out, not found.)
-                return e.op != kLengthField && e.e1->place ? placeField : nullptr;
+                if (e.op == kLengthField || !e.e1->place) return nullptr;
+                return e.e1->place == placeLocal ? placeFieldOfLocal : placeField;
             case ExprKind::ECall:
                 if (e.op == kGet && e.list.size() == 1 && e.e1->kind == ExprKind::EField && e.e1->e1->place &&
                     e.list[0]->place)
@@ -1570,6 +1578,20 @@ struct Interp::Exec {
     template <bool InPlace, bool Used>
     static Value setField(Interp& in, const Expr& e) {
         const Expr& t = *e.e1.get();
+        if constexpr (InPlace) {
+            const Expr& x = *e.e2.get();
+            if (x.place) {  // a value in a place is copied from there
+                if (const Value* p = placeOfPlace(in, x)) [[likely]] {
+                    if (Value* f = hintedField(in.varRef(*t.e1.get()), t)) [[likely]] {
+                        f->assignInline(*p);  // (the copy is taken before the old value goes)
+                        if constexpr (Used) return *f;
+                        else return Value();
+                    }
+                    Value v = *p;
+                    return setFieldSlow<InPlace, Used>(in, e, v);
+                }
+            }
+        }
         in.checkStack();
         Value v = in.expr(*e.e2.get());
         if (in.stop_ != Stop::None) return Value();
