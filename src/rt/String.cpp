@@ -3,6 +3,7 @@
 #include <string>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -257,13 +258,28 @@ String& String::append(const String& o) {
 
 bool String::sameUnits(const String& o) const noexcept {
     if (rep_->hash && o.rep_->hash && rep_->hash != o.rep_->hash) return false;
-    int32_t n = rep_->length;
-    if (n <= 8) {  // the commonest (names, states, tags): unit by unit, without the library's call
-        for (int32_t i = 0; i < n; i++)
-            if (rep_->data[i] != o.rep_->data[i]) return false;
-        return true;
+    size_t bytes = size_t(rep_->length) * 2;
+    const char* a = reinterpret_cast<const char*>(rep_->data);
+    const char* b = reinterpret_cast<const char*>(o.rep_->data);
+    // The commonest (names, states, keys) up to 8 units, without the library's call: as two words
+    // from either end, which overlap when the text is shorter than both.
+    if (bytes >= 8 && bytes <= 16) {
+        uint64_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 8);
+        std::memcpy(&y0, b, 8);
+        std::memcpy(&x1, a + bytes - 8, 8);
+        std::memcpy(&y1, b + bytes - 8, 8);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
     }
-    return std::memcmp(rep_->data, o.rep_->data, size_t(n) * 2) == 0;
+    if (bytes >= 4 && bytes < 8) {
+        uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + bytes - 4, 4);
+        std::memcpy(&y1, b + bytes - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    return std::memcmp(a, b, bytes) == 0;
 }
 
 int String::compare(const String& o) const noexcept {
