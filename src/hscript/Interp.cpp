@@ -949,7 +949,7 @@ struct Interp::Exec {
             const Expr& arg = *args[i].get();
             // A place and a numeric node run no script: the stack stays put.
             if (arg.place) {
-                if (const Value* p = placeOfPlace(in, arg)) [[likely]] {
+                if (const Value* p = arg.place(in, arg)) [[likely]] {
                     putInNull(in.stack_[at + i], *p);
                     continue;
                 }
