@@ -1886,11 +1886,12 @@ struct Interp::Exec {
     // A comparison Op (11 to 16) of two place nodes that are not both numeric operands (a
     // variable and a constant string, a field and a global): equality told in place where it is
     // quick (quickEquals), numbers compared; nothing for the rest.
-    template <int Op>
+    // (ConstRight: the right operand is a constant, read as such.)
+    template <int Op, bool ConstRight>
     static Num numPlaceCompare(Interp& in, const Expr& e) {
         const Value* a = placeOfPlace(in, *e.e1.get());
         if (!a) return Num{};
-        const Value* b = placeOfPlace(in, *e.e2.get());
+        const Value* b = ConstRight ? &e.e2->value : placeOfPlace(in, *e.e2.get());
         if (!b) return Num{};
         return placesCompared<Op>(*a, *b);
     }
@@ -1952,10 +1953,13 @@ struct Interp::Exec {
         if (e.kind == ExprKind::EBinop && e.stdOp && e.op >= 0 && (e.op <= 16 || e.op == 17 || e.op == 18)) {
             int a = numShape(*e.e1), b = numShape(*e.e2);
             if ((a < 0 || b < 0) && e.op >= 11 && e.op <= 16 && e.e1->place && e.e2->place) {
-                static constexpr NumFn compares[6] = {numPlaceCompare<11>, numPlaceCompare<12>, numPlaceCompare<13>,
-                                                      numPlaceCompare<14>, numPlaceCompare<15>, numPlaceCompare<16>};
+                static constexpr NumFn compares[2][6] = {
+                    {numPlaceCompare<11, false>, numPlaceCompare<12, false>, numPlaceCompare<13, false>,
+                     numPlaceCompare<14, false>, numPlaceCompare<15, false>, numPlaceCompare<16, false>},
+                    {numPlaceCompare<11, true>, numPlaceCompare<12, true>, numPlaceCompare<13, true>,
+                     numPlaceCompare<14, true>, numPlaceCompare<15, true>, numPlaceCompare<16, true>}};
                 e.numDepth = 1;
-                return compares[e.op - 11];
+                return compares[e.e2->kind == ExprKind::EConst][e.op - 11];
             }
             if (a < 0 || b < 0) return nullptr;
             depth = 1 + std::max(numDepthOf(*e.e1), numDepthOf(*e.e2));
