@@ -163,7 +163,14 @@ public:
     Num (*num)(Interp&, const Expr&) = nullptr;
     // The handler that `eval` falls back on when it tries the numeric way first and finds no number.
     rt::Value (*slow)(Interp&, const Expr&) = nullptr;
+    // A place node (a constant, a variable, a field of a plain object in a place, a string map's
+    // entry or an array's element in a place): where its value is, found without running
+    // anything and good until a script runs or a container changes; null when it is not found so
+    // (a missing global, an object of another kind), and the node is then evaluated as it is.
+    // Null for other nodes.
+    const rt::Value* (*place)(Interp&, const Expr&) = nullptr;
     uint8_t numDepth = 0;  // height of a numeric node's tree of numeric nodes
+    uint8_t placeDepth = 0;  // height of a place node's tree of place nodes
     rt::Value value;       // EConst: an Int, a Float or a String
     rt::String name;
     ExprRef e1, e2, e3;

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -153,9 +154,8 @@ String countText(size_t n) { return String(std::to_string(n)); }
 // A script function of interpreter `in`, or null.
 [[gnu::always_inline]] inline ScriptFunction* scriptFunctionOf(const Value& f, const Interp* in) {
     if (f.type() != Type::Function) return nullptr;
-    rt::Object* fo = f.object();
-    auto* sf = typeid(*fo) == typeid(ScriptFunction) ? static_cast<ScriptFunction*>(fo) : nullptr;
-    return sf && sf->owner() == in ? sf : nullptr;
+    auto* fo = static_cast<rt::Function*>(f.object());
+    return fo->scriptOwner() == in ? static_cast<ScriptFunction*>(fo) : nullptr;
 }
 
 }  // namespace
@@ -164,8 +164,22 @@ Value evalGeneric(Interp& in, const Expr& e) { return in.exprSlow(e); }
 
 // ---- script functions ----
 
+namespace {
+
+// The body of a function defined without one: running it fails as a null access does. Made as
+// the program starts, so that it counts among no script's objects.
+Value noBody(Interp&, const Expr&) { rt::throwNullAccess(); }
+struct MissingBody : Expr {
+    MissingBody() { eval = noBody; }
+};
+const MissingBody missingBody;
+
+}  // namespace
+
 ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn)
     : interp_(interp), fn_(std::move(fn)), body_(fn_->e1.get()), info_(fn_->fn.get()) {
+    if (!body_) body_ = &missingBody;
+    scriptOwner_ = interp;
     // A body of one statement runs that statement, with the line its block would set.
     if (const Expr* one = Interp::oneStatement(body_)) {
         body_ = one;
@@ -354,8 +368,13 @@ Value Interp::execute(const ExprRef& e) {
     ExprRef root = t.root;  // a nested run may drop the cache entry
     RunScope run(*this);
     findStackFloor();
-    FrameRestore frame{*this, base_, top_, closure_, depth, 0};
-    depth = 0;
+    FrameRestore frame{*this, base_, top_, closure_, 0};
+    struct NestingRestore {
+        int32_t& at;
+        int32_t was;
+        ~NestingRestore() { at = was; }
+    } runNesting{runNesting_, runNesting_};
+    runNesting_ = nesting_;
     stop_ = Stop::None;
     line_ = e->line;
     pushFrame(t.frameSize);
@@ -701,11 +720,8 @@ struct Num {
     int32_t i() const { return int32_t(uint32_t(bits)); }
     double f() const { return std::bit_cast<double>(bits); }
     double toDouble() const { return kind == Type::Int ? double(i()) : f(); }
-    Value value() const {
-        if (kind == Type::Int) return Value(i());
-        if (kind == Type::Float) return Value(f());
-        return Value(isTrue());
-    }
+    // (A number's bits are its value's, a boolean's too.)
+    Value value() const { return Value::plain(kind, bits); }
 };
 
 struct Interp::Exec {
@@ -741,10 +757,16 @@ struct Interp::Exec {
         const ExprRef* args = e.list.data();
         for (size_t i = 0; i < n; i++) {
             const Expr& arg = *args[i].get();
-            if (worksOut(arg)) {
-                Num r = arg.num(in, arg);  // runs no script: the stack stays put
+            // A place and a numeric node run no script: the stack stays put.
+            if (arg.place) {
+                if (const Value* p = arg.place(in, arg)) [[likely]] {
+                    putInNull(in.stack_[at + i], *p);
+                    continue;
+                }
+            } else if (worksOut(arg)) {
+                Num r = arg.num(in, arg);
                 if (!r.none()) {
-                    in.stack_[at + i] = r.value();
+                    new (&in.stack_[at + i]) Value(r.value());  // over a null
                     continue;
                 }
             }
@@ -754,6 +776,9 @@ struct Interp::Exec {
         }
         return true;
     }
+
+    // Copies v into a slot that holds null (past the top of the stack, say).
+    [[gnu::always_inline]] static void putInNull(Value& slot, const Value& v) { new (&slot) Value(v); }
 
     // A call, not in tail position, of a global (Global) or of a variable in place: a script
     // function of this interpreter runs on the arguments where they were evaluated, without the
@@ -784,6 +809,10 @@ struct Interp::Exec {
         ArgArea area{in, at};
         if (!pushArgs(in, e, at)) return Value();
         const Expr& callee = *e.e1.get();
+        if (const Value* p = placeOf(in, callee)) {
+            area.armed = false;
+            return callFound(in, *p, at, n, callee);
+        }
         Value f = in.expr(callee);
         if (in.stop_ != Stop::None) return Value();
         area.armed = false;
@@ -823,7 +852,7 @@ struct Interp::Exec {
     // The object of a method call: where its variable holds it, or evaluated into `held`; null
     // when a signal is pending.
     [[gnu::always_inline]] static const Value* objectOf(Interp& in, const Expr& oe, Value& held) {
-        if (inPlace(oe)) return &in.varRef(oe);
+        if (const Value* p = placeOf(in, oe)) return p;
         held = in.expr(oe);
         return in.stop_ != Stop::None ? nullptr : &held;
     }
@@ -874,6 +903,7 @@ struct Interp::Exec {
             if (o.type() == Type::StringMap && k.isString()) [[likely]] return lookup(e, o, k);
             return callMethod<Tail>(in, e);
         }
+        if (const Value* v = placeOf(in, e)) return *v;  // a string map's get, map and key in places
         in.checkStack();
         Value k = in.expr(arg);
         if (in.stop_ != Stop::None) return Value();
@@ -1063,9 +1093,22 @@ struct Interp::Exec {
         }
     }
 
-    // local = value
+    // local = value; a value in a place is copied from there.
     template <bool Used>
     static Value setLocal(Interp& in, const Expr& e) {
+        const Expr& x = *e.e2.get();
+        if (x.place) {
+            if (const Value* p = placeOfPlace(in, x)) [[likely]] {
+                Value& to = in.slot(e.e1->slot);
+                to.assignInline(*p);  // (what p is in may go with the old value: the copy is taken first)
+                if constexpr (Used) return to;
+                else return Value();
+            }
+        }
+        return setLocalSlow<Used>(in, e);
+    }
+    template <bool Used>
+    [[gnu::noinline]] static Value setLocalSlow(Interp& in, const Expr& e) {
         return storeLocal<Used>(in, e, in.expr(*e.e2.get()));
     }
 
@@ -1182,14 +1225,110 @@ struct Interp::Exec {
     [[gnu::always_inline]] static Value* hintedField(const Value& o, const Expr& e) {
         if (o.type() != Type::Anon) return nullptr;
         rt::Object* p = o.object();
-        if (typeid(*p) != typeid(rt::Anon)) return nullptr;
+        // (The type's record by its address: one that compared otherwise only takes the slower way.)
+        if (&typeid(*p) != &typeid(rt::Anon)) return nullptr;
         auto* a = static_cast<rt::Anon*>(p);
         if (a->hasAccessorFields()) return nullptr;
         auto& f = a->fields();
-        size_t h = e.fieldHint;
-        // (A null name's text is no field's.)
-        if (h < f.size() && f[h].first.sameBuffer(e.name)) return const_cast<Value*>(&f[h].second);
+        auto* at = f.data() + e.fieldHint;
+        // (Compared with the end, not by the count, which takes a division. A null name's text is
+        // no field's.)
+        if (at < std::to_address(f.end()) && at->first.sameBuffer(e.name)) return const_cast<Value*>(&at->second);
         return nullptr;
+    }
+
+    // ---- place nodes (Expr::place) ----
+
+    static const Value* placeConst(Interp&, const Expr& e) { return &e.value; }
+    static const Value* placeLocal(Interp& in, const Expr& e) { return &in.slot(e.slot); }
+    static const Value* placeVar(Interp& in, const Expr& e) { return &in.varRef(e); }  // a cell or a captured one
+    static const Value* placeGlobal(Interp& in, const Expr& e) { return in.globalAt(e); }
+
+    // Where x's value is when x is a place node that finds it; null otherwise.
+    [[gnu::always_inline]] static const Value* placeOf(Interp& in, const Expr& x) {
+        if (x.place == placeLocal) return &in.slot(x.slot);  // the commonest, without the call
+        return x.place ? x.place(in, x) : nullptr;
+    }
+    // The same for a node known to be a place node.
+    [[gnu::always_inline]] static const Value* placeOfPlace(Interp& in, const Expr& x) {
+        if (x.place == placeLocal) return &in.slot(x.slot);
+        return x.place(in, x);
+    }
+
+    // A field of a plain anonymous object in a frame slot.
+    static const Value* placeFieldOfLocal(Interp& in, const Expr& e) {
+        const Value& o = in.slot(e.e1->slot);
+        if (Value* v = hintedField(o, e)) [[likely]] return v;
+        return unhintedField(o, e);
+    }
+
+    // A field of a plain anonymous object that a place holds.
+    static const Value* placeField(Interp& in, const Expr& e) {
+        const Value* o = placeOfPlace(in, *e.e1.get());
+        if (!o) return nullptr;
+        if (Value* v = hintedField(*o, e)) [[likely]] return v;
+        return unhintedField(*o, e);
+    }
+
+    // m.get(k) of a string map and a string key that places hold: the entry, or a null when the
+    // map has no such key.
+    static const Value* placeLookup(Interp& in, const Expr& e) {
+        const Value* k = placeOfPlace(in, *e.list[0].get());
+        if (!k || !k->isString()) return nullptr;
+        const Value* m = placeOfPlace(in, *e.e1->e1.get());
+        if (!m || m->type() != Type::StringMap) return nullptr;
+        const Value* v = static_cast<rt::StringMap*>(m->object())->map.at(k->asString());
+        return v ? v : &none();
+    }
+
+    // a[i] of an array that a place holds at a numeric index within it (the index is read
+    // first, as the generic way reads it).
+    template <int B>
+    static const Value* placeIndex(Interp& in, const Expr& e) {
+        int32_t i;
+        if (!indexOperand<B>(in, *e.e2.get(), i)) return nullptr;
+        const Value* a = placeOfPlace(in, *e.e1.get());
+        if (!a || a->type() != Type::Array) return nullptr;
+        auto& items = static_cast<rt::Array*>(a->object())->items;
+        return size_t(uint32_t(i)) < items.size() ? &items[size_t(uint32_t(i))] : nullptr;
+    }
+
+    static const Value& none() {
+        static const Value v;
+        return v;
+    }
+
+    // The place handler of a node, or null when it is no place node. Place nodes nest as deep as
+    // numeric ones may (kMaxNumDepth).
+    static const Value* (*choosePlace(Expr& e))(Interp&, const Expr&) {
+        int depth = 0;
+        for (const Expr* x : {e.e1.get(), e.e2.get(), e.list.empty() ? nullptr : e.list[0].get()})
+            if (x && x->place) depth = std::max(depth, int(x->placeDepth));
+        if (depth + 1 > kMaxNumDepth) return nullptr;
+        e.placeDepth = uint8_t(depth + 1);
+        switch (e.kind) {
+            case ExprKind::EConst: return placeConst;
+            case ExprKind::EIdent:
+                if (e.access == VarAccess::Local) return placeLocal;
+                if (e.access == VarAccess::Global) return placeGlobal;
+                return inPlace(e) ? placeVar : nullptr;
+            case ExprKind::EField:
+                // (The length of an array or a string is worked out, not found.)
+                if (e.op == kLengthField || !e.e1->place) return nullptr;
+                return e.e1->place == placeLocal ? placeFieldOfLocal : placeField;
+            case ExprKind::ECall:
+                if (e.op == kGet && e.list.size() == 1 && e.e1->kind == ExprKind::EField && e.e1->e1->place &&
+                    e.list[0]->place)
+                    return placeLookup;
+                return nullptr;
+            case ExprKind::EArray: {
+                static constexpr const Value* (*table[4])(Interp&, const Expr&) = {placeIndex<0>, placeIndex<1>,
+                                                                                  placeIndex<2>, placeIndex<3>};
+                int b = numShape(*e.e2);
+                return e.e1->place && b >= 0 ? table[b] : nullptr;
+            }
+            default: return nullptr;
+        }
     }
 
     // object.field, the object in a variable in place (InPlace) or any expression.
@@ -1249,6 +1388,20 @@ struct Interp::Exec {
     template <bool InPlace, bool Used>
     static Value setField(Interp& in, const Expr& e) {
         const Expr& t = *e.e1.get();
+        if constexpr (InPlace) {
+            const Expr& x = *e.e2.get();
+            if (x.place) {  // a value in a place is copied from there
+                if (const Value* p = placeOfPlace(in, x)) [[likely]] {
+                    if (Value* f = hintedField(in.varRef(*t.e1.get()), t)) [[likely]] {
+                        f->assignInline(*p);  // (the copy is taken before the old value goes)
+                        if constexpr (Used) return *f;
+                        else return Value();
+                    }
+                    Value v = *p;
+                    return setFieldSlow<InPlace, Used>(in, e, v);
+                }
+            }
+        }
         in.checkStack();
         Value v = in.expr(*e.e2.get());
         if (in.stop_ != Stop::None) return Value();
@@ -1461,11 +1614,32 @@ struct Interp::Exec {
         }
     }
 
+    // == and != compare the operands where they are (constants, frame slots, fields in place and
+    // other places), which may hold strings, null or objects as well as numbers; a length and a
+    // numeric node of their own are worked out as numbers.
     template <int Op, int A, int B>
     static Num numBinop(Interp& in, const Expr& e) {
-        Num a = numOperand<A>(in, *e.e1.get());
+        const Expr& x = *e.e1.get();
+        const Expr& y = *e.e2.get();
+        if constexpr (Op == 11 || Op == 12) {
+            if (const Value* a = operandPlace<A>(in, x))
+                if (const Value* b = operandPlace<B>(in, y)) return placesCompared<Op>(*a, *b);
+        }
+        Num a = numOperand<A>(in, x);
         if (a.none()) return a;
-        return numArith<Op>(a, numOperand<B>(in, *e.e2.get()));
+        return numArith<Op>(a, numOperand<B>(in, y));
+    }
+
+    template <int Shape>
+    [[gnu::always_inline]] static const Value* operandPlace(Interp& in, const Expr& x) {
+        if constexpr (Shape == kNumConst) return &x.value;
+        else if constexpr (Shape == kNumSlot) return &in.slot(x.slot);
+        else if constexpr (Shape == kNumField) {
+            if (Value* v = hintedField(in.varRef(*x.e1.get()), x)) [[likely]] return v;
+            return x.place ? x.place(in, x) : nullptr;  // (a length has none)
+        } else {
+            return x.place ? x.place(in, x) : nullptr;  // (an operator has none)
+        }
     }
 
     template <int Shape>
@@ -1513,6 +1687,36 @@ struct Interp::Exec {
     // A cell variable or a captured one as a numeric operand (a frame slot is read as such).
     static Num numVar(Interp& in, const Expr& x) { return Num::of(in.cellRef(x)); }
 
+    // Any other place node as a numeric operand (a global, a field of a field, a map's entry).
+    static Num numPlace(Interp& in, const Expr& x) {
+        const Value* v = x.place(in, x);
+        return v ? Num::of(*v) : Num{};
+    }
+
+    // A comparison Op (11 to 16) of two place nodes that are not both numeric operands (a
+    // variable and a constant string, a field and a global): equality told in place where it is
+    // quick (quickEquals), numbers compared; nothing for the rest.
+    // (ConstRight: the right operand is a constant, read as such.)
+    template <int Op, bool ConstRight>
+    static Num numPlaceCompare(Interp& in, const Expr& e) {
+        const Value* a = placeOfPlace(in, *e.e1.get());
+        if (!a) return Num{};
+        const Value* b = ConstRight ? &e.e2->value : placeOfPlace(in, *e.e2.get());
+        if (!b) return Num{};
+        return placesCompared<Op>(*a, *b);
+    }
+
+    template <int Op>
+    [[gnu::always_inline]] static Num placesCompared(const Value& a, const Value& b) {
+        if (a.isInt() && b.isInt()) return numInts<Op>(a.asInt(), b.asInt());
+        if constexpr (Op == 11 || Op == 12) {
+            int same = quickEquals(a, b);
+            if (same >= 0) return Num::ofBool((same == 1) == (Op == 11));
+        }
+        if (a.isNumber() && b.isNumber()) return numArith<Op>(Num::of(a), Num::of(b));
+        return Num{};
+    }
+
     // An element of an array in place at a numeric index, as a numeric operand.
     template <int B>
     static Num numIndex(Interp& in, const Expr& e) {
@@ -1544,6 +1748,11 @@ struct Interp::Exec {
         int depth = 0;
         NumFn f = nullptr;
         if (e.kind == ExprKind::EIdent && (e.access == VarAccess::LocalCell || e.access == VarAccess::Captured)) return numVar;
+        if (e.place && e.kind != ExprKind::EConst && !(e.kind == ExprKind::EIdent && e.access == VarAccess::Local) &&
+            !(e.kind == ExprKind::EField && inPlace(*e.e1)) && !(e.kind == ExprKind::EArray && inPlace(*e.e1))) {
+            e.numDepth = 1;  // (what its place reads has a place of its own, worked out there)
+            return numPlace;
+        }
         if (e.kind == ExprKind::EArray && inPlace(*e.e1)) {
             static constexpr NumFn indexes[4] = {numIndex<0>, numIndex<1>, numIndex<2>, numIndex<3>};
             int b = numShape(*e.e2);
@@ -1553,6 +1762,15 @@ struct Interp::Exec {
         }
         if (e.kind == ExprKind::EBinop && e.stdOp && e.op >= 0 && (e.op <= 16 || e.op == 17 || e.op == 18)) {
             int a = numShape(*e.e1), b = numShape(*e.e2);
+            if ((a < 0 || b < 0) && e.op >= 11 && e.op <= 16 && e.e1->place && e.e2->place) {
+                static constexpr NumFn compares[2][6] = {
+                    {numPlaceCompare<11, false>, numPlaceCompare<12, false>, numPlaceCompare<13, false>,
+                     numPlaceCompare<14, false>, numPlaceCompare<15, false>, numPlaceCompare<16, false>},
+                    {numPlaceCompare<11, true>, numPlaceCompare<12, true>, numPlaceCompare<13, true>,
+                     numPlaceCompare<14, true>, numPlaceCompare<15, true>, numPlaceCompare<16, true>}};
+                e.numDepth = 1;
+                return compares[e.e2->kind == ExprKind::EConst][e.op - 11];
+            }
             if (a < 0 || b < 0) return nullptr;
             depth = 1 + std::max(numDepthOf(*e.e1), numDepthOf(*e.e2));
             f = e.op <= 16 ? binops[size_t(e.op)][size_t(a * 4 + b)] : logic[size_t(e.op - 17)][size_t(a * 4 + b)];
@@ -1829,7 +2047,12 @@ struct Interp::Exec {
             in.slot(e.slot) = Value();
             return Value();
         }
-        if (worksOut(*init)) {
+        if (init->place) {
+            if (const Value* p = placeOfPlace(in, *init)) [[likely]] {
+                in.slot(e.slot).assignInline(*p);
+                return Value();
+            }
+        } else if (worksOut(*init)) {
             Num r = init->num(in, *init);
             if (!r.none()) {
                 in.slot(e.slot) = r.value();
@@ -1842,18 +2065,46 @@ struct Interp::Exec {
         return Value();
     }
 
-    // "||" (Or) and "&&" of the standard table, called directly.
+    // "||" (Or) and "&&" of the standard table, called directly: the right operand only when the
+    // left one does not decide, the truth of the one that decides.
     template <bool Or>
     static Value logic(Interp& in, const Expr& e) {
         in.checkStack();
-        return Or ? opOr(in, *e.e1.get(), *e.e2.get()) : opAnd(in, *e.e1.get(), *e.e2.get());
+        bool a = truthOf(in, *e.e1.get());
+        if (in.stop_ != Stop::None) return Value();
+        if (a == Or) return Value(Or);
+        bool b = truthOf(in, *e.e2.get());
+        if (in.stop_ != Stop::None) return Value();
+        return Value(b);
     }
 
     static Value notOp(Interp& in, const Expr& e) {
         in.checkStack();
-        Value v = in.expr(*e.e1.get());
+        bool t = truthOf(in, *e.e1.get());
         if (in.stop_ != Stop::None) return Value();
-        return Value(!v.isTrue());
+        return Value(!t);
+    }
+
+    // Whether a condition holds (only the boolean true does): a numeric node worked out as such,
+    // the logic operators and "!" of such conditions without the values between, anything else
+    // evaluated. The caller looks for a pending signal, with which the answer means nothing.
+    static bool truthOf(Interp& in, const Expr& c) {
+        if (c.num) {
+            Num r = c.num(in, c);
+            if (!r.none()) [[likely]] return r.isTrue();
+        }
+        if (c.eval == logic<false> || c.eval == logic<true>) {
+            in.checkStack();
+            bool Or = c.eval == logic<true>;
+            bool a = truthOf(in, *c.e1.get());
+            if (in.stop_ != Stop::None || a == Or) return a;
+            return truthOf(in, *c.e2.get());
+        }
+        if (c.eval == notOp) {
+            in.checkStack();
+            return !truthOf(in, *c.e1.get());
+        }
+        return in.expr(c).isTrue();
     }
 
     // The element index a numeric operand gives (read in place for a constant or a frame slot),
@@ -2218,6 +2469,7 @@ void Interp::link(Expr& e, bool used) {
     if (e.kind == ExprKind::ECall && e.e1->kind == ExprKind::EField) e.op = Exec::kindMethodOf(e.e1->name);
     if (e.kind == ExprKind::EObject) e.op = Exec::literalKind(e);
     if (e.kind == ExprKind::EField && eqAscii(e.name, "length")) e.op = Exec::kLengthField;
+    e.place = Exec::choosePlace(e);
     e.num = Exec::chooseNum(e);
     e.eval = Exec::choose(e, used);
     if (Exec::Fn f = Exec::chooseNumeric(e, used, e.eval)) e.eval = f;
@@ -2225,9 +2477,9 @@ void Interp::link(Expr& e, bool used) {
 
 [[gnu::always_inline]] inline Value Interp::evalIf(const Expr& e) {
     checkStack();
-    Value c = expr(*e.e1.get());
+    bool c = Exec::truthOf(*this, *e.e1.get());
     if (stopped()) return Value();
-    if (c.isTrue()) return expr(*e.e2.get());
+    if (c) return expr(*e.e2.get());
     if (e.elseLine) line_ = e.elseLine;
     return e.e3 ? expr(*e.e3.get()) : Value();
 }
@@ -2432,28 +2684,28 @@ Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
 Value Interp::callAt(ScriptFunction& f, size_t at, size_t n) { return runCall(f, at, n); }
 
 [[gnu::always_inline]] inline Value Interp::runCall(ScriptFunction& f, size_t at, size_t n) {
-    // Frames, depth and the running closure are put back however the call ends, so that a failure
+    // Frames and the running closure are put back however the call ends, so that a failure
     // caught by the game leaves the interpreter as it was before the call. The line is put back
     // only on a normal return, so that a failure still tells where it happened.
-    FrameRestore frame{*this, base_, at, closure_, depth, 1};
+    FrameRestore frame{*this, base_, at, closure_, 1};
     int32_t callerLine = line_;
-    if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
+    if (++nesting_ > maxDepth) [[unlikely]] rt::throwError("Stack overflow");
     step();
-    depth++;
     enterFrame(f, at, n);
     closure_ = &f;
-    if (!f.body_) rt::throwNullAccess();
     if (f.bodyLine_) line_ = f.bodyLine_;
     Value r = expr(*f.body_);
-    if (stop_ == Stop::Return) {
-        stop_ = Stop::None;
-        r = std::move(returnValue);
-    } else if (stop_ != Stop::None) {
-        r = takeReturn();
-    }
-    if (tailCall_) [[unlikely]] r = runChain(at, frame.base);
+    if (stop_ != Stop::None || tailCall_) [[unlikely]] r = endCall(r, at, frame.base);
     line_ = callerLine;
     return r;
+}
+
+// The end of a call whose body left a signal (a return's value, a break or continue outside a
+// loop) or a call in tail position to run on its frame: the call's value.
+Value Interp::endCall(Value& r, size_t at, size_t callerBase) {
+    Value v = stop_ == Stop::None ? std::move(r) : takeReturn();
+    if (tailCall_) return runChain(at, callerBase);
+    return v;
 }
 
 // Calls in tail position replace the frame and loop here: a chain of them uses one native frame.
@@ -2475,7 +2727,6 @@ Value Interp::runChain(size_t at, size_t callerBase) {
         top_ = at + n;
         enterFrame(*f, at, n);
         closure_ = f;
-        if (!f->body_) rt::throwNullAccess();
         if (f->bodyLine_) line_ = f->bodyLine_;
         Value r = expr(*f->body_);
         if (stop_ != Stop::None) r = takeReturn();
@@ -2494,8 +2745,8 @@ Value Interp::evalFunction(const Expr& e) {
         Cell* cell = c.outer ? closure_->cells_[size_t(c.index)].get() : &cellAt(c.index);
         f->cells_.push_back(rt::Ref<Cell>(cell));
         if (cell->v.type() == rt::Type::Function)
-            if (auto* held = dynamic_cast<ScriptFunction*>(cell->v.object()); held && held->nesting_ >= nesting)
-                nesting = held->nesting_ + 1;
+            if (auto* fv = static_cast<rt::Function*>(cell->v.object()); fv->scriptOwner())
+                if (auto* held = static_cast<ScriptFunction*>(fv); held->nesting_ >= nesting) nesting = held->nesting_ + 1;
     }
     // Recursion in continuation style nests continuations, not native calls (each one holds the
     // caller's): the chain is bounded as native nesting is, before it takes seconds and gigabytes.
@@ -2532,8 +2783,8 @@ bool Interp::loopSignal() {
 Value Interp::evalWhile(const Expr& e, bool doWhile) {
     for (bool first = true;; first = false) {
         if (!doWhile || !first) {
-            Value c = expr(*e.e1.get());
-            if (stopped() || !c.isTrue()) break;
+            bool c = Exec::truthOf(*this, *e.e1.get());
+            if (stopped() || !c) break;
         }
         step();
         expr(*e.e2.get());

@@ -97,8 +97,8 @@ public:
 
     // Global variables; a name may hold null.
     Globals variables;
-    // Script function calls in progress; named functions made at depth 0 become globals.
-    int32_t depth = 0;
+    // Script function calls in progress, 0 at the top level of a run (`execute`).
+    int32_t depth() const { return nesting_ - runNesting_; }
     bool inTry = false;
     rt::Value returnValue;
     // Native nesting allowed for script calls before "Stack overflow" is raised (besides the
@@ -126,7 +126,7 @@ public:
     // The standard operator table.
     void initOps();
 
-    // Runs a tree at depth 0 in a frame of its own; a top-level "return" gives the result. The tree
+    // Runs a tree at the top level in a frame of its own; a top-level "return" gives the result. The tree
     // is resolved first (Resolve.h); the resolved copy is kept for the next run of the same tree.
     rt::Value execute(const ExprRef& e);
     // Evaluates a node of a resolved tree (operators receive their operands as such nodes) by the
@@ -308,6 +308,7 @@ private:
     // native stack.
     rt::Value callAt(ScriptFunction& f, size_t at, size_t n);
     rt::Value runCall(ScriptFunction& f, size_t at, size_t n);  // callAt's body, inlined where hot
+    [[gnu::cold]] rt::Value endCall(rt::Value& r, size_t at, size_t callerBase);
     // Runs the calls chained in tail position after a call that began its frame at `at`.
     rt::Value runChain(size_t at, size_t callerBase);
     void enterFrame(ScriptFunction& f, size_t at, size_t n);
@@ -333,21 +334,19 @@ private:
     [[gnu::always_inline]] void dropTo(size_t at) {
         rt::Value* s = stack_.data();
         size_t t = top_;
-        while (t > at) s[--t].clear();
+        while (t > at) s[--t].clearInline();
         top_ = t;
     }
-    // Puts back the frames, the running closure, the depth and the call nesting however a run or a
-    // call ends, so that a failure caught by the game leaves the interpreter as it was.
+    // Puts back the frames, the running closure and the call nesting however a run or a call
+    // ends, so that a failure caught by the game leaves the interpreter as it was.
     struct FrameRestore {
         Interp& in;
         size_t base, top;
         ScriptFunction* closure;
-        int32_t depth;
         int32_t nesting;  // what the run or call added to nesting_
         [[gnu::always_inline]] ~FrameRestore() {
             in.popFrames(base, top);
             in.closure_ = closure;
-            in.depth = depth;
             in.nesting_ -= nesting;
         }
     };
@@ -437,6 +436,7 @@ private:
     Stop stop_ = Stop::None;
     int32_t line_ = 0;
     int32_t nesting_ = 0;  // native nesting of script calls
+    int32_t runNesting_ = 0;  // nesting_ as the innermost `execute` began
     int32_t runs_ = 0;     // runs from native code in progress
     int64_t budget_ = INT64_MAX;  // steps left to the run
     bool textFull_ = false;       // the text passed the bound (budget_ held)

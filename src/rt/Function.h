@@ -19,12 +19,19 @@ public:
     // Identity by default; bound methods are equal when object and method are.
     virtual bool equals(const Function& o) const { return this == &o; }
 
+    // The interpreter that runs it when it is a function of a script, null otherwise: what tells
+    // an interpreter's own functions apart without asking for the type.
+    const void* scriptOwner() const noexcept { return scriptOwner_; }
+
     Value operator()() { return call({}); }
     template <class... A>
     Value operator()(const A&... a) {
         Value args[] = {toValue(a)...};
         return call(args);
     }
+
+protected:
+    const void* scriptOwner_ = nullptr;
 };
 
 bool sameFunction(const Function* a, const Function* b);

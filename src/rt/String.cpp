@@ -3,6 +3,7 @@
 #include <string>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -49,25 +50,6 @@ void String::freeRep(Rep* r) noexcept {
     unitsLeft_ += r->capacity;
     std::free(r);
     --liveReps_;
-}
-
-String& String::operator=(const String& o) noexcept {
-    if (rep_ != o.rep_) {
-        Rep* old = rep_;
-        rep_ = o.rep_;
-        retain();
-        String tmp(old);  // releases the previous buffer
-    }
-    return *this;
-}
-
-String& String::operator=(String&& o) noexcept {
-    if (this != &o) {
-        release();
-        rep_ = o.rep_;
-        o.rep_ = nullptr;
-    }
-    return *this;
 }
 
 String String::fromUnits(const char16_t* units, size_t count) {
@@ -276,7 +258,28 @@ String& String::append(const String& o) {
 
 bool String::sameUnits(const String& o) const noexcept {
     if (rep_->hash && o.rep_->hash && rep_->hash != o.rep_->hash) return false;
-    return std::memcmp(rep_->data, o.rep_->data, size_t(rep_->length) * 2) == 0;
+    size_t bytes = size_t(rep_->length) * 2;
+    const char* a = reinterpret_cast<const char*>(rep_->data);
+    const char* b = reinterpret_cast<const char*>(o.rep_->data);
+    // The commonest (names, states, keys) up to 8 units, without the library's call: as two words
+    // from either end, which overlap when the text is shorter than both.
+    if (bytes >= 8 && bytes <= 16) {
+        uint64_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 8);
+        std::memcpy(&y0, b, 8);
+        std::memcpy(&x1, a + bytes - 8, 8);
+        std::memcpy(&y1, b + bytes - 8, 8);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (bytes >= 4 && bytes < 8) {
+        uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + bytes - 4, 4);
+        std::memcpy(&y1, b + bytes - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    return std::memcmp(a, b, bytes) == 0;
 }
 
 int String::compare(const String& o) const noexcept {

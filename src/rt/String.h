@@ -21,8 +21,23 @@ public:
     String(std::u16string_view units);
     String(const String& o) noexcept : rep_(o.rep_) { retain(); }
     String(String&& o) noexcept : rep_(o.rep_) { o.rep_ = nullptr; }
-    String& operator=(const String& o) noexcept;
-    String& operator=(String&& o) noexcept;
+    // Inline, as strings are assigned everywhere; the buffer given up is released last.
+    String& operator=(const String& o) noexcept {
+        Rep* old = rep_;
+        rep_ = o.rep_;
+        retain();
+        if (old && --old->refs == 0) freeRep(old);
+        return *this;
+    }
+    String& operator=(String&& o) noexcept {
+        if (this != &o) {
+            Rep* old = rep_;
+            rep_ = o.rep_;
+            o.rep_ = nullptr;
+            if (old && --old->refs == 0) freeRep(old);
+        }
+        return *this;
+    }
     ~String() { release(); }
 
     static String fromUtf8(std::string_view utf8) { return String(utf8); }

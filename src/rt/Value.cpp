@@ -75,6 +75,15 @@ void Value::moveStringFrom(Value& o) noexcept {
 }
 
 Value& Value::assignSlow(const Value& o) noexcept {
+    if (o.type_ == Type::String && type_ <= Type::String) {  // a string over a string or a plain value
+        if (type_ == Type::String) {
+            u_.s = o.u_.s;
+        } else {
+            new (&u_.s) String(o.u_.s);
+            type_ = Type::String;
+        }
+        return *this;
+    }
     if (this != &o) {
         Value tmp(o);
         *this = std::move(tmp);
@@ -83,6 +92,11 @@ Value& Value::assignSlow(const Value& o) noexcept {
 }
 
 Value& Value::moveAssignSlow(Value&& o) noexcept {
+    if (type_ == Type::String && o.type_ == Type::String && this != &o) {
+        u_.s = std::move(o.u_.s);  // (the moved-from string holds no buffer)
+        o.type_ = Type::Null;
+        return *this;
+    }
     if (this != &o) {
         // The old content goes last: its destructor may drop what `o` lives in.
         Value old;

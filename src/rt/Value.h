@@ -28,6 +28,15 @@ public:
     Value(int64_t) = delete;
     Value(uint32_t) = delete;
 
+    // A plain value (null, a boolean, an int or a float) from its kind and the bits of its member:
+    // an int zero-extended, a float's bits, a boolean 0 or 1.
+    static Value plain(Type t, uint64_t raw) noexcept {
+        Value v;
+        v.type_ = t;
+        v.u_.raw = raw;
+        return v;
+    }
+
     // Copy, move and clear are inline for null, booleans, ints and floats (the common case in
     // scripts), copies and assignments for objects too; strings take the out-of-line paths.
     Value(const Value& o) noexcept : type_(o.type_) {
@@ -66,6 +75,12 @@ public:
             return *this;
         }
         return assignSlow(o);
+    }
+    // The same with a string over a string in line too, for the few places that copy strings
+    // by the million (a variable given a field's or a map's text).
+    void assignInline(const Value& o) noexcept {
+        if (type_ == Type::String && o.type_ == Type::String) u_.s = o.u_.s;
+        else *this = o;
     }
     Value& operator=(Value&& o) noexcept {
         if (type_ < Type::String && o.type_ != Type::String && this != &o) {
@@ -144,6 +159,17 @@ public:
     // Makes the value null, releasing what it held.
     void clear() noexcept {
         if (type_ >= Type::String) clearSlow();
+        type_ = Type::Null;
+    }
+    // The same with an object's release in line, for the loops that drop values by the frame.
+    void clearInline() noexcept {
+        if (type_ > Type::String) {
+            Object* o = u_.o;
+            type_ = Type::Null;
+            o->release();
+        } else if (type_ == Type::String) {
+            clearSlow();
+        }
         type_ = Type::Null;
     }
 

@@ -565,7 +565,7 @@ TEST(Interp, StateAfterFailureIsRestored) {
     interp->execute(p.parseString(String("function bad() { var z = 1; throw 'x'; }")));
     rt::Value bad = interp->variables[String("bad")];
     EXPECT_EQ(failure([&] { static_cast<rt::Function*>(bad.object())->call({}); }), "x");
-    EXPECT_EQ(interp->depth, 0);
+    EXPECT_EQ(interp->depth(), 0);
     EXPECT_EQ(interp->frameStackSize(), 0u);
     interp->dispose();
 }
