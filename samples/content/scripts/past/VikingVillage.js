@@ -59,7 +59,8 @@ function champion(who, n) {
 }
 
 // Landed at the start, a tile below Olaf: the action key reaches only what stands against the
-// hero, so he walks up to him first. Met later by a hero who came another way, the tile does nothing.
+// hero, so he walks up to him first. Met later by a hero who came another way, the tile does nothing
+// (and is armed again, as every handler that declines is).
 var landed = false;
 
 function init() {
@@ -70,6 +71,8 @@ function init() {
 function on_arrival() {
 	if( landed )
 		hero.moveTo(hero.x, getAnchor("start").y + 0.5);
+	else
+		armAgain("arrival", on_arrival, this);
 }
 
 function act_viking0() {

@@ -20,17 +20,11 @@ function act_smith() {
 function on_rift() {
 	if( !hasItem("Badge") ) {
 		hero.talk("The tear is shut. It opens on the demons' side: their camp lies past the capital's north gate.");
-		async(armAgain("rift", on_rift, this));
+		armAgain("rift", on_rift, this);
 		return;
 	}
 	hero.talk("The air tears open... it pulls me in!");
 	goto("Foreland", "west", "futur");
-}
-
-// An event fires once: one that declined is armed again once the hero has stepped off its trigger.
-function armAgain(name, handler, trigger) {
-	waitUntil(function() { return !trigger.hit(hero.x, hero.y); });
-	setEvent(name, handler);
 }
 
 // The wing compass: on the wing, the world map of the next era (present) or of the one before
