@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "rt/SmallBlocks.h"
 #include "rt/String.h"
 
 #define QV_CAT_(a, b) a##b
@@ -57,6 +58,15 @@ public:
         if (tracking_) untrack(this);
         if (listedAt_) leaveContainers(this);
     }
+
+    // Small objects live in blocks kept by size (rt/SmallBlocks.h); the size a delete is given
+    // is the object's own, its destructor being virtual.
+    static void* operator new(std::size_t n) { return small_blocks::take(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { small_blocks::give(p, n); }
+    static void* operator new(std::size_t n, std::align_val_t a) { return ::operator new(n, a); }
+    static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept { ::operator delete(p, n, a); }
+    static void* operator new(std::size_t, void* at) noexcept { return at; }
+    static void operator delete(void*, void*) noexcept {}
 
     void retain() noexcept { ++refs_; }
     void release() noexcept {
