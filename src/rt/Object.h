@@ -64,7 +64,7 @@ public:
     static void* operator new(std::size_t n) { return small_blocks::take(n); }
     static void operator delete(void* p, std::size_t n) noexcept { small_blocks::give(p, n); }
     static void* operator new(std::size_t n, std::align_val_t a) { return ::operator new(n, a); }
-    static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept { ::operator delete(p, n, a); }
+    static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { ::operator delete(p, a); }
     static void* operator new(std::size_t, void* at) noexcept { return at; }
     static void operator delete(void*, void*) noexcept {}
 
