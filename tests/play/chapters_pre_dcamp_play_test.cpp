@@ -860,6 +860,36 @@ TEST(PlayTestAdventure, ANewPlayerArrivesInThePassWithAMomentToActAndWalksOn) {
 }
 
 
+namespace {
+
+// A new game's way by keys, from the title's menu to the mountain pass: the yard and the house,
+// the village's stone, the present forest's plate and time pad, the past forest's trunk met alone
+// and pushed with Deza.
+std::vector<Leg> fromNewGameToThePass() {
+    auto pushed = [] {
+        auto* t = dynamic_cast<ent::active::PushingTomb*>(playactives::find("stone"));
+        return t && t->pushed;
+    };
+    return {// The yard and the house.
+                  pastTheIntro(), readUntil([] { return levelIs("FirstVillageInterior", 1); }),
+                  readUntil([] { return !heroHeld() && calmFor >= 20; }),
+                  walkTo(16.5, 7.6), actTowards(RIGHT), walkTo(14.5, 11.6),
+                  walkUntil(DOWN, [] { return inLevel("FirstVillage"); }),
+                  // The village: round Lina to the old stone, leant on from below, then east.
+                  walkTo(9.5, 4.6), walkTo(14.5, 4.6), walkUntil(UP, pushed), walkTo(17.5, 5.9, true),
+                  walkUntil(RIGHT, [] { return inLevel("Forest"); }),
+                  // The present forest: the plate, then onto the pad from its east side.
+                  walkTo(10.5, 6.9), walkTo(10.5, 8.9), readUntil([] { return true; }), walkTo(16.5, 6.4, true),
+                  ontoTheTimePad(), readUntil([] { return !heroHeld(); }),
+                  // The past forest: west along the road past the trunk's spot to Deza.
+                  walkTo(7.5, 6.9), walkTo(5.5, 6.9), walkTo(5.5, 5.6), actTowards(UP),
+                  readUntil([] { return !heroHeld() && calmFor >= 20; }),
+                  // Back east with her, through the trunk's spot to the pass.
+                  walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); })};
+}
+
+}  // namespace
+
 // The story's first chapters by keys alone, as a player first meets the game on a fresh profile:
 // the title's logos, "New game", the empty first slot and the first mode; the yard's cutscene
 // read (its intro slideshow closed once it shows); woken in the house, Deza's sword and key taken; out of the door into the first village,
@@ -884,27 +914,8 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheMountainPass) {
     });
     for (int f : {MENU + 5, MENU + 15, MENU + 25}) s.keyDown(f, SDLK_RETURN).keyUp(f + 2, SDLK_RETURN);
     s.call(MENU + 40, [] {
-        auto pushed = [] {
-            auto* t = dynamic_cast<ent::active::PushingTomb*>(playactives::find("stone"));
-            return t && t->pushed;
-        };
         route = Route();
-        route.legs = {// The yard and the house.
-                      pastTheIntro(), readUntil([] { return levelIs("FirstVillageInterior", 1); }),
-                      readUntil([] { return !heroHeld() && calmFor >= 20; }),
-                      walkTo(16.5, 7.6), actTowards(RIGHT), walkTo(14.5, 11.6),
-                      walkUntil(DOWN, [] { return inLevel("FirstVillage"); }),
-                      // The village: round Lina to the old stone, leant on from below, then east.
-                      walkTo(9.5, 4.6), walkTo(14.5, 4.6), walkUntil(UP, pushed), walkTo(17.5, 5.9, true),
-                      walkUntil(RIGHT, [] { return inLevel("Forest"); }),
-                      // The present forest: the plate, then onto the pad from its east side.
-                      walkTo(10.5, 6.9), walkTo(10.5, 8.9), readUntil([] { return true; }), walkTo(16.5, 6.4, true),
-                      ontoTheTimePad(), readUntil([] { return !heroHeld(); }),
-                      // The past forest: west along the road past the trunk's spot to Deza.
-                      walkTo(7.5, 6.9), walkTo(5.5, 6.9), walkTo(5.5, 5.6), actTowards(UP),
-                      readUntil([] { return !heroHeld() && calmFor >= 20; }),
-                      // Back east with her, through the trunk's spot to the pass.
-                      walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); })};
+        route.legs = fromNewGameToThePass();
         frameNow = MENU + 40;
     });
     // In the pass, the player quits.
@@ -998,14 +1009,41 @@ TEST(PlayTestAdventure, NoBlowCarriesAnIdleArrivalThroughTheDoorBeside) {
     EXPECT_GE(hurts, 1) << "never struck: nothing was knocked back\n" << trace;
 }
 
+namespace {
+
+// The mountain pass's road north in steps: a creeper's blast or a mole's blow knocks the hero
+// aside, and each step walks him back onto the road.
+std::vector<Leg> throughThePass() {
+    return {walkTo(12.5, 5.9), walkTo(12.5, 3.5), walkTo(12.5, 1.5), walkUntil(UP, [] { return inLevel("Jail"); })};
+}
+
+// The jail: the lever in the cell's corner, the crate on the way, the door east.
+std::vector<Leg> outOfTheJail() {
+    return {walkTo(4.5, 2.6),  actTowards(UP),         walkTo(4.5, 5.6),
+            walkTo(10.5, 5.6), walkTo(10.5, 3.6),      actTowards(UP),
+            walkTo(12.5, 5.6, true), walkThrough(RIGHT, 5.6, [] { return inLevel("Colosseum"); })};
+}
+
+// The arena: the gambler's bet, a push at the shut east door, the duel with Vadid, then the door
+// east to the sewers.
+std::vector<Leg> throughTheArena() {
+    return {walkTo(4.5, 3.7),
+            actTowards(UP),
+            walkTo(16.5, 6.9, true),
+            walkUntil(RIGHT, [] { return route.t >= 60; }),
+            walkTo(9.5, 9.6, true),
+            fight([] { return static_cast<ent::Entity*>(zMob("ZVadid")); },
+                  [] { return levelFlag("Colosseum", "vadidBeaten"); }),
+            walkTo(16.5, 6.9, true),
+            walkThrough(RIGHT, 6.9, [] { return inLevel("Sewers"); })};
+}
+
+}  // namespace
+
 // The mountain pass: north along the path to the jail.
 TEST(PlayTestAdventureChapters, MPass) {
     const int frames = 900;
-    auto o = playStep(Step::MPass, Step::Jail, frames,
-                      // The road north in steps: a creeper's blast or a mole's blow knocks the hero
-                      // aside, and each step walks him back onto the road.
-                      {walkTo(12.5, 5.9), walkTo(12.5, 3.5), walkTo(12.5, 1.5),
-                       walkUntil(UP, [] { return inLevel("Jail"); })});
+    auto o = playStep(Step::MPass, Step::Jail, frames, throughThePass());
     expectReached(o, frames);
 }
 
@@ -1013,10 +1051,7 @@ TEST(PlayTestAdventureChapters, MPass) {
 // way, and he leaves it by the door east to the arena.
 TEST(PlayTestAdventureChapters, Jail) {
     const int frames = 1000;
-    auto o = playStep(Step::Jail, Step::Col, frames,
-                      {walkTo(4.5, 2.6), actTowards(UP), walkTo(4.5, 5.6), walkTo(10.5, 5.6),
-                       walkTo(10.5, 3.6), actTowards(UP), walkTo(12.5, 5.6, true),
-                       walkThrough(RIGHT, 5.6, [] { return inLevel("Colosseum"); })},
+    auto o = playStep(Step::Jail, Step::Col, frames, outOfTheJail(),
                       [](Scenario& s) {
                           s.watch("bars", [] { return std::string(levelFlag("Jail", "barsOpen") ? "open" : "shut"); });
                           s.watch("box", [] {
@@ -1042,12 +1077,7 @@ TEST(PlayTestAdventureChapters, Jail) {
 TEST(PlayTestAdventureChapters, Col) {
     const int frames = 3000;
     constexpr size_t AT_DOOR = 3, FIGHT = 5;  // the legs that push at the shut door and fight
-    auto o = playStep(Step::Col, Step::Sewers, frames,
-                      {walkTo(4.5, 3.7), actTowards(UP), walkTo(16.5, 6.9, true),
-                       walkUntil(RIGHT, [] { return route.t >= 60; }), walkTo(9.5, 9.6, true),
-                       fight([] { return static_cast<ent::Entity*>(zMob("ZVadid")); },
-                             [] { return levelFlag("Colosseum", "vadidBeaten"); }),
-                       walkTo(16.5, 6.9, true), walkThrough(RIGHT, 6.9, [] { return inLevel("Sewers"); })},
+    auto o = playStep(Step::Col, Step::Sewers, frames, throughTheArena(),
                       [](Scenario& s) {
                           s.watch("vadid", [] {
                               auto* v = zMob("ZVadid");
@@ -1201,6 +1231,86 @@ TEST(PlayTestAdventureChapters, Sewers) {
     std::printf("monsters in the sewers: %d, at the least %d\n", most, least);
     EXPECT_EQ(most, 3);
     EXPECT_LE(least, most - 2) << "fewer than two monsters killed";
+}
+
+// The story from New game to the capital in one run, by keys alone, in the order the story gives:
+// the new game's way to the mountain pass, then the pass, the jail, the arena's bet and duel and
+// the sewers, each level's way played as its chapter step's case plays it, but from what the
+// player made of the one before (his level, his life, his gold), not from a ready-made state. On
+// arrival in each level the game's record comes to hold what that step's ready-made state holds.
+TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheCapital) {
+    constexpr int MENU = 660;
+    const int frames = MENU + 14000;
+    struct Arrival {
+        const char* level;
+        Step step;
+    };
+    static const Arrival arrivals[] = {{"MountainPass", Step::MPass},
+                                       {"Jail", Step::Jail},
+                                       {"Colosseum", Step::Col},
+                                       {"Sewers", Step::Sewers},
+                                       {"Capital", Step::Capital}};
+    Scenario s;
+    s.throughTitle().screen(480, 270).frames(frames).watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    s.watch("leg", [] { return std::to_string(route.at); });
+    // For each level of the way, whether the record holds what its step's ready-made state holds
+    // ("held"), looked at every 5 frames while the hero is there.
+    static bool heldIn[std::size(arrivals)];
+    for (size_t i = 0; i < std::size(arrivals); i++)
+        s.watch(std::string("held ") + arrivals[i].level, [i] {
+            const Arrival& a = arrivals[i];
+            if (!heldIn[i] && inLevel(a.level) && frameNow % 5 == 0) heldIn[i] = chapters::shortOf(a.step).empty();
+            return std::string(heldIn[i] ? "held" : "-");
+        });
+    s.watch("vadid", [] {
+        auto* v = zMob("ZVadid");
+        return v ? std::to_string(v->life) : std::string("-");
+    });
+    for (int f : {MENU + 5, MENU + 15, MENU + 25}) s.keyDown(f, SDLK_RETURN).keyUp(f + 2, SDLK_RETURN);
+    s.call(MENU + 40, [] {
+        route = Route();
+        route.legs = fromNewGameToThePass();
+        for (auto& legs : {throughThePass(), outOfTheJail(), throughTheArena()})
+            route.legs.insert(route.legs.end(), legs.begin(), legs.end());
+        route.legs.push_back([](int) { return jumpHeld = 0, waitBudget = 300, true; });
+        route.legs.push_back(throughTheSewers);
+        std::fill(std::begin(heldIn), std::end(heldIn), false);
+        frameNow = MENU + 40;
+    });
+    for (int f = MENU + 41; f < frames; f++)
+        s.call(f, [] {
+            pilot();
+            static int inCapital = 0;
+            if (heldIn[std::size(arrivals) - 1] && ++inCapital == 5) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
+    auto r = play::run(s);
+    auto& level = r.watches["level"];
+    ASSERT_FALSE(level.empty()) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_NE(r.status, -1) << r.crash;
+    std::string trace;
+    auto& hero = r.watches["hero"];
+    auto& leg = r.watches["leg"];
+    auto& vadid = r.watches["vadid"];
+    for (size_t f = 0; f < hero.size(); f += 60)
+        trace += std::to_string(f) + ":" + leg[f] + "@" + level[f] + " " + hero[f] + " V" + vadid[f] + "\n";
+    int last = -1;
+    for (auto& a : arrivals) {
+        int at = -1;
+        for (size_t f = 0; f < level.size() && at < 0; f++)
+            if (level[f].rfind(std::string(a.level) + " ", 0) == 0) at = int(f);
+        auto& held = r.watches[std::string("held ") + a.level];
+        int heldAt = int(std::find(held.begin(), held.end(), "held") - held.begin());
+        std::printf("%s from frame %d, its step's state held from %d\n", a.level, at, heldAt);
+        ASSERT_GE(at, 0) << "never in " << a.level << ": legs done " << leg.back() << "\n" << trace;
+        EXPECT_GT(at, last) << a.level << " out of the story's order";
+        EXPECT_LT(heldAt, int(held.size())) << a.level << ": the record lacks what its step holds";
+        last = at;
+    }
 }
 
 // The capital: the townsman gives the badge a guard lost, which opens the north gate to the haunted

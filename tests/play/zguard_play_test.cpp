@@ -296,7 +296,7 @@ void stepCourse(int f) {
 // entities and no more objects than the first, and back in the arena after each, nothing of the
 // sewers is alive. Picture to look at: the landing's wave.
 TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
-    constexpr int START = 30, FRAMES = 1800;  // six wounds beat Vadid (life 200), then the course's two stays
+    constexpr int START = 30, FRAMES = 1800;  // a few wounds beat Vadid (life 60), then the course's two stays
     course = Course();
     Scenario s;
     // A seed on which the blows fall both inside and outside Vadid's windows and the second stay in
