@@ -888,6 +888,33 @@ std::vector<Leg> fromNewGameToThePass() {
                   walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); })};
 }
 
+constexpr int MENU = 660;  // the title's logos, the game logo and the flash are over by then
+
+// From a fresh profile's title: "New game", the empty first slot and the first mode chosen by
+// confirm presses, then `legs` flown from MENU + 40; the player quits 5 frames after `end` first
+// holds.
+play::Report playFromNewGame(Scenario& s, int frames, std::vector<Leg> legs, std::function<bool()> end) {
+    s.throughTitle().screen(480, 270).frames(frames).watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    s.watch("leg", [] { return std::to_string(route.at); });
+    for (int f : {MENU + 5, MENU + 15, MENU + 25}) s.keyDown(f, SDLK_RETURN).keyUp(f + 2, SDLK_RETURN);
+    s.call(MENU + 40, [legs] {
+        route = Route();
+        route.legs = legs;
+        frameNow = MENU + 40;
+    });
+    auto ended = std::make_shared<int>(0);
+    for (int f = MENU + 41; f < frames; f++)
+        s.call(f, [end, ended] {
+            pilot();
+            if (end() && ++*ended == 5) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
+    return play::run(s);
+}
+
 }  // namespace
 
 // The story's first chapters by keys alone, as a player first meets the game on a fresh profile:
@@ -899,11 +926,8 @@ std::vector<Leg> fromNewGameToThePass() {
 // them push the trunk, and on into the mountain pass. Nothing is placed: the keys steer the hero
 // from what the screen shows (his position).
 TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheMountainPass) {
-    constexpr int MENU = 660;  // the logos, the game logo and the flash are over by then
     const int frames = MENU + 6000;
     Scenario s;
-    s.throughTitle().screen(480, 270).frames(frames).watch("level", chapters::levelWatch).watch("hero", heroWatch);
-    s.watch("leg", [] { return std::to_string(route.at); });
     s.watch("short", [] { return chapters::shortOf(Step::Village); });
     s.watch("shortPass", [] { return chapters::shortOf(Step::MPass); });
     s.watch("text", [] {
@@ -912,24 +936,8 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheMountainPass) {
                 if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) return d->text.utf8();
         return std::string();
     });
-    for (int f : {MENU + 5, MENU + 15, MENU + 25}) s.keyDown(f, SDLK_RETURN).keyUp(f + 2, SDLK_RETURN);
-    s.call(MENU + 40, [] {
-        route = Route();
-        route.legs = fromNewGameToThePass();
-        frameNow = MENU + 40;
-    });
     // In the pass, the player quits.
-    for (int f = MENU + 41; f < frames; f++)
-        s.call(f, [] {
-            pilot();
-            static int inPass = 0;
-            if (inLevel("MountainPass") && ++inPass == 5) {
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                SDL_PushEvent(&e);
-            }
-        });
-    auto r = play::run(s);
+    auto r = playFromNewGame(s, frames, fromNewGameToThePass(), [] { return inLevel("MountainPass"); });
     auto& level = r.watches["level"];
     ASSERT_FALSE(level.empty()) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
@@ -1239,7 +1247,6 @@ TEST(PlayTestAdventureChapters, Sewers) {
 // player made of the one before (his level, his life, his gold), not from a ready-made state. On
 // arrival in each level the game's record comes to hold what that step's ready-made state holds.
 TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheCapital) {
-    constexpr int MENU = 660;
     const int frames = MENU + 14000;
     struct Arrival {
         const char* level;
@@ -1251,11 +1258,10 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheCapital) {
                                        {"Sewers", Step::Sewers},
                                        {"Capital", Step::Capital}};
     Scenario s;
-    s.throughTitle().screen(480, 270).frames(frames).watch("level", chapters::levelWatch).watch("hero", heroWatch);
-    s.watch("leg", [] { return std::to_string(route.at); });
     // For each level of the way, whether the record holds what its step's ready-made state holds
     // ("held"), looked at every 5 frames while the hero is there.
     static bool heldIn[std::size(arrivals)];
+    std::fill(std::begin(heldIn), std::end(heldIn), false);
     for (size_t i = 0; i < std::size(arrivals); i++)
         s.watch(std::string("held ") + arrivals[i].level, [i] {
             const Arrival& a = arrivals[i];
@@ -1266,28 +1272,11 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheCapital) {
         auto* v = zMob("ZVadid");
         return v ? std::to_string(v->life) : std::string("-");
     });
-    for (int f : {MENU + 5, MENU + 15, MENU + 25}) s.keyDown(f, SDLK_RETURN).keyUp(f + 2, SDLK_RETURN);
-    s.call(MENU + 40, [] {
-        route = Route();
-        route.legs = fromNewGameToThePass();
-        for (auto& legs : {throughThePass(), outOfTheJail(), throughTheArena()})
-            route.legs.insert(route.legs.end(), legs.begin(), legs.end());
-        route.legs.push_back([](int) { return jumpHeld = 0, waitBudget = 300, true; });
-        route.legs.push_back(throughTheSewers);
-        std::fill(std::begin(heldIn), std::end(heldIn), false);
-        frameNow = MENU + 40;
-    });
-    for (int f = MENU + 41; f < frames; f++)
-        s.call(f, [] {
-            pilot();
-            static int inCapital = 0;
-            if (heldIn[std::size(arrivals) - 1] && ++inCapital == 5) {
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                SDL_PushEvent(&e);
-            }
-        });
-    auto r = play::run(s);
+    std::vector<Leg> legs = fromNewGameToThePass();
+    for (auto& more : {throughThePass(), outOfTheJail(), throughTheArena()}) legs.insert(legs.end(), more.begin(), more.end());
+    legs.push_back([](int) { return jumpHeld = 0, waitBudget = 300, true; });
+    legs.push_back(throughTheSewers);
+    auto r = playFromNewGame(s, frames, legs, [] { return heldIn[std::size(arrivals) - 1]; });
     auto& level = r.watches["level"];
     ASSERT_FALSE(level.empty()) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
