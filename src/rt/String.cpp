@@ -256,29 +256,28 @@ String& String::append(const String& o) {
     return *this;
 }
 
+namespace {
+// Whether the `bytes` bytes at a and b are the same, for a count between one word W and two: as
+// two words from either end, which overlap when the text is shorter than both.
+template <class W>
+inline bool sameByEnds(const char* a, const char* b, size_t bytes) {
+    W x0, y0, x1, y1;
+    std::memcpy(&x0, a, sizeof(W));
+    std::memcpy(&y0, b, sizeof(W));
+    std::memcpy(&x1, a + bytes - sizeof(W), sizeof(W));
+    std::memcpy(&y1, b + bytes - sizeof(W), sizeof(W));
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+}  // namespace
+
 bool String::sameUnits(const String& o) const noexcept {
     if (rep_->hash && o.rep_->hash && rep_->hash != o.rep_->hash) return false;
     size_t bytes = size_t(rep_->length) * 2;
     const char* a = reinterpret_cast<const char*>(rep_->data);
     const char* b = reinterpret_cast<const char*>(o.rep_->data);
-    // The commonest (names, states, keys) up to 8 units, without the library's call: as two words
-    // from either end, which overlap when the text is shorter than both.
-    if (bytes >= 8 && bytes <= 16) {
-        uint64_t x0, y0, x1, y1;
-        std::memcpy(&x0, a, 8);
-        std::memcpy(&y0, b, 8);
-        std::memcpy(&x1, a + bytes - 8, 8);
-        std::memcpy(&y1, b + bytes - 8, 8);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
-    if (bytes >= 4 && bytes < 8) {
-        uint32_t x0, y0, x1, y1;
-        std::memcpy(&x0, a, 4);
-        std::memcpy(&y0, b, 4);
-        std::memcpy(&x1, a + bytes - 4, 4);
-        std::memcpy(&y1, b + bytes - 4, 4);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
+    // The commonest (names, states, keys) up to 8 units, without the library's call.
+    if (bytes >= 8 && bytes <= 16) return sameByEnds<uint64_t>(a, b, bytes);
+    if (bytes >= 4 && bytes < 8) return sameByEnds<uint32_t>(a, b, bytes);
     return std::memcmp(a, b, bytes) == 0;
 }
 
