@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1241,22 +1242,54 @@ TEST(PlayTestAdventureChapters, Sewers) {
     EXPECT_LE(least, most - 2) << "fewer than two monsters killed";
 }
 
-// The story from New game to the capital in one run, by keys alone, in the order the story gives:
-// the new game's way to the mountain pass, then the pass, the jail, the arena's bet and duel and
-// the sewers, each level's way played as its chapter step's case plays it, but from what the
-// player made of the one before (his level, his life, his gold), not from a ready-made state. On
-// arrival in each level the game's record comes to hold what that step's ready-made state holds.
-TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheCapital) {
-    const int frames = MENU + 14000;
+namespace {
+
+// The capital: the townsman's badge, then the north gate.
+std::vector<Leg> throughTheCapital() {
+    return {walkTo(7.5, 10.6, true), actTowards(UP), walkTo(10.9, 4.6),
+            walkThrough(UP, 10.9, [] { return inLevel("GhostForest"); })};
+}
+
+// The haunted forest, north to the world map.
+std::vector<Leg> throughTheGhostForest() {
+    return {walkTo(10.5, 9.6), walkThrough(UP, 10.5, [] { return inLevel("WorldMap"); })};
+}
+
+}  // namespace
+
+// The capital: the townsman gives the badge a guard lost, which opens the north gate to the haunted
+// forest.
+TEST(PlayTestAdventureChapters, Capital) {
+    const int frames = 1300;
+    auto o = playStep(Step::Capital, Step::Ghost, frames, throughTheCapital());
+    expectReached(o, frames);
+}
+
+// The haunted forest: its whisper heard on the way, north to the world map.
+TEST(PlayTestAdventureChapters, Ghost) {
+    const int frames = 800;
+    auto o = playStep(Step::Ghost, Step::DCamp, frames, throughTheGhostForest());
+    expectReached(o, frames);
+}
+
+// The story from New game through the capital to the rift in one run, by keys alone, in the order
+// the story gives: the new game's way to the mountain pass, then the pass, the jail, the arena's
+// bet and duel, the sewers, the capital's badge and north gate and the ghost forest, each level's
+// way played as its chapter step's case plays it, but from what the player made of the one before
+// (his level, his life, his gold), not from a ready-made state; then down the world map to the
+// rift, which, the story having come that way, throws him into the Foreland of the futur. On
+// arrival in each level up to the ghost forest the game's record comes to hold what that step's
+// ready-made state holds (the steps beyond buy the bronze with gold a played run need not have).
+TEST(PlayTestAdventure, TheStoryByKeysFromNewGameThroughTheCapitalToTheRift) {
+    const int frames = MENU + 16000;
     struct Arrival {
         const char* level;
-        Step step;
+        std::optional<Step> step;  // the step whose state the record holds there
     };
-    static const Arrival arrivals[] = {{"MountainPass", Step::MPass},
-                                       {"Jail", Step::Jail},
-                                       {"Colosseum", Step::Col},
-                                       {"Sewers", Step::Sewers},
-                                       {"Capital", Step::Capital}};
+    static const Arrival arrivals[] = {{"MountainPass", Step::MPass}, {"Jail", Step::Jail},
+                                       {"Colosseum", Step::Col},      {"Sewers", Step::Sewers},
+                                       {"Capital", Step::Capital},    {"GhostForest", Step::Ghost},
+                                       {"WorldMap", {}},              {"Foreland", {}}};
     Scenario s;
     // For each level of the way, whether the record holds what its step's ready-made state holds
     // ("held"), looked at every 5 frames while the hero is there.
@@ -1265,7 +1298,8 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheCapital) {
     for (size_t i = 0; i < std::size(arrivals); i++)
         s.watch(std::string("held ") + arrivals[i].level, [i] {
             const Arrival& a = arrivals[i];
-            if (!heldIn[i] && inLevel(a.level) && frameNow % 5 == 0) heldIn[i] = chapters::shortOf(a.step).empty();
+            if (!heldIn[i] && inLevel(a.level) && frameNow % 5 == 0)
+                heldIn[i] = !a.step || chapters::shortOf(*a.step).empty();
             return std::string(heldIn[i] ? "held" : "-");
         });
     s.watch("vadid", [] {
@@ -1276,6 +1310,9 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheCapital) {
     for (auto& more : {throughThePass(), outOfTheJail(), throughTheArena()}) legs.insert(legs.end(), more.begin(), more.end());
     legs.push_back([](int) { return jumpHeld = 0, waitBudget = 300, true; });
     legs.push_back(throughTheSewers);
+    for (auto& more : {throughTheCapital(), throughTheGhostForest(), toTheRift(6.5)})
+        legs.insert(legs.end(), more.begin(), more.end());
+    legs.push_back(readUntil([] { return inLevel("Foreland"); }));
     auto r = playFromNewGame(s, frames, legs, [] { return heldIn[std::size(arrivals) - 1]; });
     auto& level = r.watches["level"];
     ASSERT_FALSE(level.empty()) << r.text();
@@ -1294,30 +1331,15 @@ TEST(PlayTestAdventure, TheStoryByKeysFromNewGameToTheCapital) {
             if (level[f].rfind(std::string(a.level) + " ", 0) == 0) at = int(f);
         auto& held = r.watches[std::string("held ") + a.level];
         int heldAt = int(std::find(held.begin(), held.end(), "held") - held.begin());
-        std::printf("%s from frame %d, its step's state held from %d\n", a.level, at, heldAt);
+        if (a.step)
+            std::printf("%s from frame %d, its step's state held from %d\n", a.level, at, heldAt);
+        else
+            std::printf("%s from frame %d\n", a.level, at);
         ASSERT_GE(at, 0) << "never in " << a.level << ": legs done " << leg.back() << "\n" << trace;
         EXPECT_GT(at, last) << a.level << " out of the story's order";
         EXPECT_LT(heldAt, int(held.size())) << a.level << ": the record lacks what its step holds";
         last = at;
     }
-}
-
-// The capital: the townsman gives the badge a guard lost, which opens the north gate to the haunted
-// forest.
-TEST(PlayTestAdventureChapters, Capital) {
-    const int frames = 1300;
-    auto o = playStep(Step::Capital, Step::Ghost, frames,
-                      {walkTo(7.5, 10.6, true), actTowards(UP), walkTo(10.9, 4.6),
-                       walkThrough(UP, 10.9, [] { return inLevel("GhostForest"); })});
-    expectReached(o, frames);
-}
-
-// The haunted forest: its whisper heard on the way, north to the world map.
-TEST(PlayTestAdventureChapters, Ghost) {
-    const int frames = 800;
-    auto o = playStep(Step::Ghost, Step::DCamp, frames,
-                      {walkTo(10.5, 9.6), walkThrough(UP, 10.5, [] { return inLevel("WorldMap"); })});
-    expectReached(o, frames);
 }
 
 // Before the demons' camp: the smith's bronze sword and armour bought (the sword, then down to the
